@@ -1,0 +1,69 @@
+# Shared by the scripts: installs what is missing, starts a private X server,
+# makes the Wine prefix. Sourced, never run on its own.
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+jobs=$(nproc 2>/dev/null || echo 4)
+
+# need_packages PKG... : installs the Debian packages that are not installed yet.
+need_packages() {
+  local missing=() p
+  for p in "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'ok installed' || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  local i386=""
+  for p in "${missing[@]}"; do case "$p" in *:i386) i386=1 ;; esac; done
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "Missing packages. Install them as root with:" >&2
+    [ -n "$i386" ] && echo "  dpkg --add-architecture i386 && apt-get update" >&2
+    echo "  apt-get install -y --no-install-recommends ${missing[*]}" >&2
+    exit 1
+  fi
+  echo "Installing: ${missing[*]}"
+  if [ -n "$i386" ] && ! dpkg --print-foreign-architectures | grep -qx i386; then
+    dpkg --add-architecture i386
+  fi
+  apt-get update -q
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
+}
+
+build_packages=(cmake ninja-build g++ googletest g++-mingw-w64-i686-posix)
+wine_packages=(wine wine32:i386 xvfb xauth x11-utils xdotool imagemagick)
+
+# configure_and_build DIR [cmake args...]
+configure_and_build() {
+  local dir=$1; shift
+  cmake -S "$root" -B "$dir" -G Ninja "$@" >/dev/null
+  cmake --build "$dir" -j "$jobs"
+}
+
+build_windows() {
+  configure_and_build "$root/build/win" -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake"
+}
+
+# start_xvfb: a private X server on the first free display; sets DISPLAY.
+start_xvfb() {
+  local n=90
+  while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
+  Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+  xvfb_pid=$!
+  trap 'kill $xvfb_pid 2>/dev/null; wineserver -k 2>/dev/null' EXIT
+  local i
+  for i in $(seq 1 100); do
+    [ -e "/tmp/.X11-unix/X$n" ] && break
+    sleep 0.1
+  done
+  export DISPLAY=":$n"
+}
+
+# wine_prefix: the build folder's own Wine prefix, made once.
+wine_prefix() {
+  export WINEPREFIX="$root/build/win/wineprefix" WINEDEBUG=-all WINEARCH=win32
+  export WINEDLLOVERRIDES="mscoree,mshtml=" # no Mono or Gecko install prompts
+  if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    echo "Making the Wine prefix $WINEPREFIX (once)"
+    wineboot -i >/dev/null 2>&1
+    wineserver -w
+  fi
+}
