@@ -1,0 +1,221 @@
+// The GUI toolkit: windows, controls, menus and their events over Win32.
+//
+// Everything the program shows is named by a control id, a small positive
+// integer handed out in creation order to windows, controls, menus and menu
+// items alike. Only this module knows which HWND or HMENU an id stands for.
+// Handlers are plain functions of (control id, event, parameters); they run on
+// the one GUI thread, in the order of registration, and no C++ exception ever
+// leaves a window procedure: the toolkit catches at its dispatch boundary.
+#pragma once
+
+#include <windows.h>
+#include <commctrl.h>
+
+#include <string>
+#include <vector>
+
+namespace tk {
+
+using Id = int;
+
+// Control classes of the toolkit.
+enum class Class {
+    WINDOW,         // top-level window (parent 0) or plain child window
+    MENU,           // drop-down menu in a window's menu bar
+    MENUITEM,       // item of a MENU or POPUP; caption "-" makes a separator
+    POPUP,          // context menu owned by a window, shown with popupMenu
+    TREEVIEW,       // SysTreeView32
+    LTEXT,          // left-aligned static text
+    MLETEXT,        // multi-line edit with vertical scroll bar
+    EDITTEXT,       // single-line edit
+    STATUSBAR,      // status bar at the bottom of a top-level window
+    PUSHBUTTON,
+    DEFPUSHBUTTON,
+    GROUP,          // group box (button family)
+    TABCONTROL,     // SysTabControl32 (common-control family)
+    COMBOBOX,       // drop-down combo box (combo-box family)
+};
+
+// Control families, as controlFamily reports them.
+constexpr int FAMILY_WINDOW = 0;
+constexpr int FAMILY_BUTTON = 1;
+constexpr int FAMILY_COMBO = 2;
+constexpr int FAMILY_COMMON = 11;
+
+// Menu item style: the toolkit's `autoclose` becomes the item's Click handler,
+// so choosing it closes the item's window.
+constexpr long long AUTOCLOSE = 0x1000000000LL;
+
+// A position or size as create takes it, turned into pixels once, at creation.
+struct Pos {
+    enum Kind { Pixels, Fraction, Center, Default, FromFar, ToFar };
+    Kind kind = Pixels;
+    double value = 0;  // pixels, or the fraction
+    int offset = 0;    // for FromFar and ToFar
+    Pos(int px) : kind(Pixels), value(px) {}
+    // 2147483648 (CW_USEDEFAULT) is the default position.
+    Pos(long long px) : kind(px == 2147483648LL ? Default : Pixels), value(double(px)) {}
+    // A fraction of the parent's client size (of the screen for a top-level window).
+    Pos(double f) : kind(Fraction), value(f) {}
+    // "center": centred in the parent (on the screen for a top-level window).
+    Pos(const char* marker) : kind(Center) { (void)marker; }
+    Pos(Kind k, int off) : kind(k), offset(off) {}
+};
+constexpr long long DEFAULT_POSITION = 2147483648LL;
+// ({-2}, offset): a position counted from the far edge (client size - 1 + offset).
+inline Pos from_far(int offset) { return Pos(Pos::FromFar, offset); }
+// ({-1}, offset): a size reaching to the far edge plus offset.
+inline Pos to_far(int offset) { return Pos(Pos::ToFar, offset); }
+
+// Events.
+enum class Event { Click, Mouse, Resize, Activate, Close, KeyPress };
+
+// Event parameters: Mouse {message, x, y} (x, y in the control's client
+// coordinates); Resize {wParam of WM_SIZE, client width, client height};
+// KeyPress {character code}; Click, Activate, Close {}.
+using Params = std::vector<int>;
+using Handler = void (*)(Id control, Event event, const Params& params);
+
+struct Rect {
+    int left = 0, top = 0, right = 0, bottom = 0, width = 0, height = 0;
+};
+struct Point {
+    int x = 0, y = 0;
+};
+
+// --- creation and lifetime -------------------------------------------------
+// style: window style flags (0 for WINDOW means the default overlapped window
+// style); a MENUITEM may carry AUTOCLOSE.
+Id create(Class cls, const std::string& caption, Id parent, Pos x, Pos y, Pos cx, Pos cy, long long style = 0);
+Id createEx(Class cls, const std::string& caption, Id parent, Pos x, Pos y, Pos cx, Pos cy, long long style,
+            long long exstyle);
+// Destroys a window with all its controls; their ids are never handed out again.
+void destroy(Id id);
+// The toolkit's position conversion for an existing control, in its parent's
+// client area: {x, y, cx, cy} in pixels.
+std::vector<int> resolveDimensions(Id id, Pos x, Pos y, Pos cx, Pos cy);
+
+// --- geometry ----------------------------------------------------------------
+// Client area: top below a visible tool bar, bottom above a status bar.
+Rect getClientRect(Id id);
+// The control's rectangle in its parent's client coordinates (screen for a top-level window).
+Rect getRect(Id id);
+void setRect(Id id, int x, int y, int cx, int cy, bool repaint);
+// {width, height} of the whole control.
+std::vector<int> getCtlSize(Id id);
+// The parent's id; 0 for a top-level window.
+Id findParent(Id id);
+HWND getHandle(Id id);
+// The control family: 0 plain window, 1 button family, 2 combo box, 11 common controls.
+int controlFamily(Id id);
+// The id of the control with this handle, 0 when it is none of ours.
+Id idOfHandle(HWND hwnd);
+
+Point clientToScreen(Id id, int x, int y);
+Point screenToClient(Id id, int x, int y);
+Point pointToScreen(Id id, int x, int y);
+Point pointerPosition();
+void captureMouse(Id id);
+void releaseMouse();
+
+// --- appearance and state ----------------------------------------------------
+void setText(Id id, const std::string& text);
+std::string getText(Id id);
+void setEnable(Id id, bool enabled);
+bool isEnabled(Id id);
+// attributes: 1 bold, 2 italic, 4 underline.
+void setFont(Id id, const std::string& face, int points, int attributes);
+struct Font {
+    std::string face;
+    int points = 0;
+    int attributes = 0;
+    COLORREF colour = 0;
+};
+// The font given to every control created from now on; returns the previous one.
+Font setDefaultFont(const std::string& face, int points, int attributes, COLORREF colour);
+COLORREF systemColor(int index);
+// Shows the system cursor (IDC_SIZEWE 32644 and the like) while the pointer is over the control.
+void setMousePointer(Id id, int cursor);
+
+// Per-control named properties.
+void defineUserProperty(Id id, const std::string& name, int defaultValue);
+void setUserProperty(Id id, const std::string& name, int value);
+std::vector<int> getUserProperty(Id id, const std::string& name);
+
+// --- events ------------------------------------------------------------------
+// Adds the routine to the control's handlers for the event, unless it is there already.
+void registerHandler(Id id, Event event, Handler handler);
+void registerHandler(const std::vector<Id>& ids, Event event, Handler handler);
+// Runs the handlers registered for that control and event as if the event had happened.
+void invokeHandlers(Id id, Event event, const Params& params);
+// The fallback Resize routine of a control: none unless set.
+Handler fallbackResize(Id id);
+void setFallbackResize(Id id, Handler handler);
+// The Click handler of AUTOCLOSE menu items: closes the item's window.
+void autoclose(Id control, Event event, const Params& params);
+
+// --- windows and loops -------------------------------------------------------
+// Shows a window (show style 0 means SW_SHOWNORMAL) and raises its Activate event.
+void openWindow(Id id, int show = 0);
+// Closes a window: Close handlers run; the main window is destroyed and ends
+// the event loop, any other window is hidden and keeps its controls.
+void closeWindow(Id id);
+// Makes id the main window, opens it and runs the event loop until it closes.
+int WinMain(Id mainWindow, int show = 0);
+Id mainWindow();
+// Shows the window modally (the other windows of the program disabled), puts
+// the keyboard focus into focus (if not 0), raises Activate, and runs a nested
+// event loop until the window has closed.
+void openDialog(Id window, Id focus = 0);
+// MessageBoxA owned by the active window; returns the button pressed.
+int messageBox(const std::string& text, const std::string& title, int style);
+void beep();  // MessageBeep(0)
+bool deleteFile(const std::string& path);
+LRESULT sendMessage(Id id, UINT message, WPARAM wParam, LPARAM lParam);
+
+// --- menus -------------------------------------------------------------------
+// Pops a POPUP up with TrackPopupMenu (flags 0) at x, y of its owner window's
+// client area, and returns when the menu has closed. The chosen item's Click
+// arrives afterwards, from the event loop.
+void popupMenu(Id popup, int x, int y);
+
+// --- tree views --------------------------------------------------------------
+// Tree items are small integers handed out by the toolkit, reused after
+// removal; 0 means none.
+int treeAdd(Id tree, const std::string& text, int parent);  // appended after the parent's last child
+void treeDelete(Id tree, int item);                         // with its children
+void treeDeleteAll(Id tree);
+int treeParent(int item);  // 0 for a top-level item, -1 for 0
+std::string treeText(int item);
+void treeSetText(int item, const std::string& text);
+void treeExpand(int item);
+int treeSelected(Id tree);
+void treeSelect(int item);
+// The item whose icon, label or state icon lies under the pointer, 0 for none.
+int treeItemUnderPointer(Id tree);
+// The item's rectangle (label only) in the tree's client coordinates.
+Rect treeItemRect(int item);
+HTREEITEM treeHandle(int item);
+
+// --- file dialogs ------------------------------------------------------------
+// The system's dialogs. Save asks before replacing the file named as typed,
+// hides the read-only box and accepts only an existing folder; open accepts
+// only existing files. Empty text when cancelled.
+std::string chooseFileToSave(Id owner, const std::string& defaultName, const std::string& filterLabel,
+                             const std::string& pattern);
+std::string chooseFileToOpen(Id owner, const std::string& defaultName, const std::string& filterLabel,
+                             const std::string& pattern);
+// Test seam: when set, the file dialogs are not shown and this routine answers
+// in their place (save is true for the save dialog).
+using FileDialogAnswer = std::string (*)(bool save);
+void setFileDialogAnswer(FileDialogAnswer answer);
+
+// --- Windows functions bound by name -----------------------------------------
+// GetProcAddress of a function of a system library (loaded on first use).
+FARPROC bindSystemFunction(const std::string& library, const std::string& name);
+template <class F>
+F bindSystem(const std::string& library, const std::string& name) {
+    return reinterpret_cast<F>(reinterpret_cast<void*>(bindSystemFunction(library, name)));
+}
+
+}  // namespace tk
