@@ -41,6 +41,13 @@ void Options_ClrPass_Click(tk::Id, tk::Event, const tk::Params&);
 void Options_SetAppName_Click(tk::Id, tk::Event, const tk::Params&);
 void Help_HelpTopics_Click(tk::Id, tk::Event, const tk::Params&);
 // The topic tree.
+// Writes SubjectText back into edit_item's record in the editor's own file, as
+// a left click on the tree does first; nothing when no subject is edited.
+void write_back_edited_text();
+// MainWin's Close handler: the edited text is written back before the window
+// goes, unless the program is ending on a fatal database error.
+void MainWin_Close(tk::Id, tk::Event, const tk::Params&);
+extern bool ending_on_fatal;
 void TopicTV_Mouse(tk::Id, tk::Event, const tk::Params&);
 void TopicTV_Click(tk::Id, tk::Event, const tk::Params&);
 // The context menu's commands.

@@ -4,6 +4,8 @@
 
 namespace editor {
 
+void write_back_edited_text() {}
+void MainWin_Close(tk::Id, tk::Event, const tk::Params&) {}
 void TopicTV_Mouse(tk::Id, tk::Event, const tk::Params&) {}
 void TopicTV_Click(tk::Id, tk::Event, const tk::Params&) {}
 
