@@ -40,6 +40,9 @@ enum class Class {
 constexpr int FAMILY_WINDOW = 0;
 constexpr int FAMILY_BUTTON = 1;
 constexpr int FAMILY_COMBO = 2;
+constexpr int FAMILY_EDIT = 3;    // EDITTEXT, MLETEXT
+constexpr int FAMILY_STATIC = 4;  // LTEXT
+constexpr int FAMILY_MENU = 5;    // MENU, MENUITEM, POPUP
 constexpr int FAMILY_COMMON = 11;
 
 // Menu item style: the toolkit's `autoclose` becomes the item's Click handler,
@@ -106,7 +109,8 @@ std::vector<int> getCtlSize(Id id);
 // The parent's id; 0 for a top-level window.
 Id findParent(Id id);
 HWND getHandle(Id id);
-// The control family: 0 plain window, 1 button family, 2 combo box, 11 common controls.
+// The control family: 0 plain window, 1 button family, 2 combo box, 3 edit,
+// 4 static text, 5 menus, 11 common controls; -1 for no control.
 int controlFamily(Id id);
 // The id of the control with this handle, 0 when it is none of ours.
 Id idOfHandle(HWND hwnd);
@@ -153,6 +157,12 @@ Handler fallbackResize(Id id);
 void setFallbackResize(Id id, Handler handler);
 // The Click handler of AUTOCLOSE menu items: closes the item's window.
 void autoclose(Id control, Event event, const Params& params);
+// Called from a handler of an event that a window message raised: the window
+// procedure returns this value for the message and skips the rest of its
+// processing (the control's own included). A Close handler that sets it keeps
+// the window open; a KeyPress handler that sets it keeps the character from
+// the edit.
+void setEventReturnValue(LRESULT value);
 
 // --- windows and loops -------------------------------------------------------
 // Shows a window (show style 0 means SW_SHOWNORMAL) and raises its Activate event.
@@ -183,6 +193,9 @@ void popupMenu(Id popup, int x, int y);
 // Tree items are small integers handed out by the toolkit, reused after
 // removal; 0 means none.
 int treeAdd(Id tree, const std::string& text, int parent);  // appended after the parent's last child
+// Inserted before the parent's first child: filling a level from its last item
+// to its first costs the same for every item, where appending may not.
+int treeAddFirst(Id tree, const std::string& text, int parent);
 void treeDelete(Id tree, int item);                         // with its children
 void treeDeleteAll(Id tree);
 int treeParent(int item);  // 0 for a top-level item, -1 for 0
