@@ -1,0 +1,73 @@
+// The one layer through which the storage code touches a file: open with the
+// exclusive lock, read, append, replace bytes in place, sync, truncate. The
+// platform's calls stay behind it (file_io_posix.cpp, file_io_win32.cpp), and
+// tests can make it tear a write and lose everything after it, as a crash
+// would.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace tabledb::io {
+
+enum class status { ok, exists, locked, failed };
+
+// An open database file, held with the exclusive lock until it is closed or
+// the process ends. `size` is the file's length as this layer has made it.
+class file {
+public:
+    file() = default;
+    file(const file&) = delete;
+    file& operator=(const file&) = delete;
+    file(file&& other) noexcept;
+    file& operator=(file&& other) noexcept;
+    ~file();
+
+    bool is_open() const { return handle_ != invalid; }
+    std::uint64_t size() const { return size_; }
+
+    static constexpr std::intptr_t invalid = -1;
+
+private:
+    friend status create(const std::string& path, file& f);
+    friend status open(const std::string& path, file& f);
+    friend bool append(file& f, const char* data, std::size_t n);
+    friend bool replace(file& f, std::uint64_t offset, const char* data, std::size_t n);
+    friend bool truncate(file& f, std::uint64_t size);
+    friend bool read(const file& f, std::uint64_t offset, char* to, std::size_t n);
+    friend bool sync(file& f);
+    friend void close(file& f);
+
+    std::intptr_t handle_ = invalid;
+    std::uint64_t size_ = 0;
+};
+
+// A new empty file, locked; exists when a file of that path is there already.
+status create(const std::string& path, file& f);
+// An existing regular file, opened for reading and writing and locked.
+status open(const std::string& path, file& f);
+
+bool read(const file& f, std::uint64_t offset, char* to, std::size_t n);
+bool append(file& f, const char* data, std::size_t n);
+// Overwrites bytes that lie within the file.
+bool replace(file& f, std::uint64_t offset, const char* data, std::size_t n);
+// Everything written before is on the disk when it returns true.
+bool sync(file& f);
+bool truncate(file& f, std::uint64_t size);
+// Releases the lock. The file is closed also when `f` is destroyed.
+void close(file& f);
+
+// The crash seam for tests. Appends, replaces and truncates are counted from
+// the last reset; the one numbered `index` (from 0) writes only its first
+// `keep` bytes (a truncate is not done), and from then on nothing more
+// reaches any file while the calls go on answering success, as if the
+// process had died at that moment and the library didn't know.
+namespace fault {
+void reset();
+void crash_at(long long index, std::size_t keep);
+long long changes();
+bool crashed();
+}  // namespace fault
+
+}  // namespace tabledb::io

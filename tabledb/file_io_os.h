@@ -1,0 +1,21 @@
+// The platform's half of the file layer: one implementation for POSIX
+// (file_io_posix.cpp) and one for Windows (file_io_win32.cpp).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "tabledb/file_io.h"
+
+namespace tabledb::io::os {
+
+status create(const std::string& path, std::intptr_t& handle);
+status open(const std::string& path, std::intptr_t& handle, std::uint64_t& size);
+bool read(std::intptr_t handle, std::uint64_t offset, char* to, std::size_t n);
+bool write(std::intptr_t handle, std::uint64_t offset, const char* data, std::size_t n);
+bool sync(std::intptr_t handle);
+bool truncate(std::intptr_t handle, std::uint64_t size);
+void close(std::intptr_t handle);
+
+}  // namespace tabledb::io::os

@@ -1,0 +1,98 @@
+#include "tabledb/records.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace tabledb {
+
+int compare_bytes(std::string_view a, std::string_view b) {
+    std::size_t n = std::min(a.size(), b.size());
+    int c = n == 0 ? 0 : std::memcmp(a.data(), b.data(), n);
+    if (c != 0) return c;
+    return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
+}
+
+std::size_t record_list::lower_bound(const char* base, std::string_view key, bool& found) const {
+    found = false;
+    // The first run whose last key is not below `key` holds the answer.
+    auto run = std::partition_point(runs_.begin(), runs_.end(), [&](const std::vector<record>& r) {
+        return compare_bytes(key_of(base, r.back()), key) < 0;
+    });
+    if (run == runs_.end()) return count_;
+    auto in = std::partition_point(run->begin(), run->end(),
+                                   [&](const record& r) { return compare_bytes(key_of(base, r), key) < 0; });
+    found = compare_bytes(key_of(base, *in), key) == 0;
+    return starts_[std::size_t(run - runs_.begin())] + std::size_t(in - run->begin());
+}
+
+std::size_t record_list::locate(std::size_t position, std::size_t& offset) const {
+    std::size_t run = std::size_t(std::upper_bound(starts_.begin(), starts_.end(), position) - starts_.begin()) - 1;
+    offset = position - starts_[run];
+    return run;
+}
+
+record& record_list::at(std::size_t position) {
+    std::size_t offset;
+    std::size_t run = locate(position, offset);
+    return runs_[run][offset];
+}
+
+const record& record_list::at(std::size_t position) const {
+    std::size_t offset;
+    std::size_t run = locate(position, offset);
+    return runs_[run][offset];
+}
+
+void record_list::shift_starts(std::size_t from_run, std::ptrdiff_t by) {
+    for (std::size_t i = from_run; i < starts_.size(); ++i) starts_[i] = std::size_t(std::ptrdiff_t(starts_[i]) + by);
+}
+
+void record_list::push_back(const record& r) {
+    if (runs_.empty() || runs_.back().size() >= run_limit) {
+        runs_.emplace_back();
+        starts_.push_back(count_);
+    }
+    runs_.back().push_back(r);
+    ++count_;
+}
+
+void record_list::insert(std::size_t position, const record& r) {
+    if (position == count_) {
+        push_back(r);
+        return;
+    }
+    std::size_t offset;
+    std::size_t run = locate(position, offset);
+    std::vector<record>& into = runs_[run];
+    into.insert(into.begin() + std::ptrdiff_t(offset), r);
+    ++count_;
+    shift_starts(run + 1, 1);
+    if (into.size() > 2 * run_limit) {
+        // Split the run in halves so that inserts stay cheap.
+        std::vector<record> upper(into.begin() + std::ptrdiff_t(run_limit), into.end());
+        into.resize(run_limit);
+        runs_.insert(runs_.begin() + std::ptrdiff_t(run + 1), std::move(upper));
+        starts_.insert(starts_.begin() + std::ptrdiff_t(run + 1), starts_[run] + run_limit);
+    }
+}
+
+void record_list::erase(std::size_t position) {
+    std::size_t offset;
+    std::size_t run = locate(position, offset);
+    std::vector<record>& from = runs_[run];
+    from.erase(from.begin() + std::ptrdiff_t(offset));
+    --count_;
+    shift_starts(run + 1, -1);
+    if (from.empty()) {
+        runs_.erase(runs_.begin() + std::ptrdiff_t(run));
+        starts_.erase(starts_.begin() + std::ptrdiff_t(run));
+    } else if (run + 1 < runs_.size() && from.size() + runs_[run + 1].size() <= run_limit) {
+        // Merge small neighbours so that many deletes don't leave many tiny runs.
+        std::vector<record>& next = runs_[run + 1];
+        from.insert(from.end(), next.begin(), next.end());
+        runs_.erase(runs_.begin() + std::ptrdiff_t(run + 1));
+        starts_.erase(starts_.begin() + std::ptrdiff_t(run + 1));
+    }
+}
+
+}  // namespace tabledb

@@ -1,0 +1,103 @@
+// One open database: its file, held and locked, and its tables in memory,
+// whose records point into an image of the file's bytes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "tabledb/file_io.h"
+#include "tabledb/records.h"
+
+namespace tabledb {
+
+// Bytes grown by appends, not zero-filled first, so reading a file into it
+// costs one pass.
+class image {
+public:
+    char* data() { return bytes_.get(); }
+    const char* data() const { return bytes_.get(); }
+    std::size_t size() const { return size_; }
+    // Room for n more bytes at the end; the caller fills them.
+    char* grow(std::size_t n);
+    void append(const char* p, std::size_t n);
+    void shrink(std::size_t n) { size_ = n; }
+    void reserve(std::size_t n);
+
+private:
+    std::unique_ptr<char[]> bytes_;
+    std::size_t size_ = 0;
+    std::size_t capacity_ = 0;
+};
+
+struct table {
+    std::string name;
+    std::uint32_t id = 0;          // its number in the log since the last checkpoint
+    record_list records;
+    std::uint64_t compacted = 0;   // its bytes in a compacted file
+};
+
+// What the open frame has changed, so that an abandoned frame can be undone.
+struct undo_step {
+    enum kind : unsigned char { created, renamed, dropped, inserted, erased, replaced } what;
+    table* t;
+    std::size_t index;   // record position, or the table's place in the list, or its old name in undo_names
+    std::size_t kept;    // a dropped table's slot in undo_tables
+    record old;
+};
+
+struct database {
+    std::string path;
+    io::file file;
+    image bytes;                       // the file, plus the open frame beyond its end
+    std::vector<std::unique_ptr<table>> tables;     // in order of creation
+    std::unordered_map<std::string, table*> by_name;
+    std::vector<table*> by_id;         // null where a table was deleted
+    table* current = nullptr;
+
+    std::uint64_t log_start = 0;
+    int newer_slot = 0;
+    std::uint32_t sequence = 0;
+    std::uint64_t compacted = 0;       // the size the file would have after a compaction
+
+    bool frame_open = false;
+    bool in_batch = false;
+    std::size_t frame_start = 0;
+    std::vector<undo_step> undo;
+    std::vector<std::string> undo_names;
+    std::vector<std::unique_ptr<table>> undo_tables;
+
+    bool broken = false;               // a write failed: nothing more is written
+};
+
+// DB_OK, DB_EXISTS_ALREADY, DB_LOCK_FAIL or DB_OPEN_FAIL, as the public calls answer.
+int create_file(const std::string& path, std::unique_ptr<database>& db);
+int open_file(const std::string& path, std::unique_ptr<database>& db);
+
+table* find_table(database& db, std::string_view name);
+
+// Changes. Each one adds its entry to the open frame and makes it in memory;
+// nothing reaches the file before commit_frame.
+void open_frame(database& db);
+table& add_table(database& db, std::string_view name);
+void rename(database& db, table& t, std::string_view name);
+void drop_table(database& db, table& t);
+void add_record(database& db, table& t, std::size_t position, std::string_view key, std::string_view data);
+void remove_record(database& db, table& t, std::size_t position);
+void set_data(database& db, table& t, std::size_t position, std::string_view data);
+
+// The open frame as one durable change: written, synced, and the file
+// compacted when it has grown past its bound. False when a write failed;
+// the database is then broken and, if the frame didn't reach the file, the
+// frame is undone in memory.
+bool commit_frame(database& db);
+// Undoes every change of the open frame.
+void abandon_frame(database& db);
+// Bytes the open frame's body would have after an entry of `more` bytes.
+std::uint64_t frame_body_after(const database& db, std::uint64_t more);
+
+}  // namespace tabledb
