@@ -261,4 +261,25 @@ TEST_F(Splitter, TheDragBarEndsAtTheBottomOfTheTopLevelWindow) {
     EXPECT_EQ(box_of(bar), (Box{200, 0, 7, 400}));
 }
 
+TEST_F(Splitter, InAnAreaNarrowerThanTheBarTheRightBoundWins) {
+    build(0);
+    const tk::Id pane = tk::create(tk::Class::WINDOW, "", window, 20, 50, 5, 100, WS_CHILD | WS_VISIBLE);
+    create_control(geometry_type, "", pane, 0, 0, 0, 0, 0, 0);
+    const tk::Id pane_bar = create_control(splitter_vert_type, "", pane, 0, 0, 0, 0, 0, pane);
+    const tk::Point corner = tk::clientToScreen(pane, 0, 0);
+    const struct {
+        int press;   // pane column of the press and the release
+        int centre;  // pane column on which the drag bar is centred
+    } cases[] = {{-10, 3}, {3, 3}, {4, 1}, {30, 1}};
+    for (const auto& c : cases) {
+        SetCursorPos(corner.x + c.press, corner.y + 10);
+        SendMessageA(tk::getHandle(pane_bar), WM_LBUTTONDOWN, MK_LBUTTON, 0);
+        EXPECT_EQ(vert_last_bar.x, corner.x + c.centre) << "press at " << c.press;
+        SendMessageA(tk::getHandle(pane_bar), WM_LBUTTONUP, 0, 0);
+        // Raised to 3, then cut to right - 4 = 1.
+        EXPECT_EQ(attachment_lists[pane].at(0).edges[LEFT], (Edge{0, -2})) << "release at " << c.press;
+        EXPECT_EQ(attachment_lists[pane].at(0).edges[RIGHT], (Edge{0, 5}));
+    }
+}
+
 }  // namespace
