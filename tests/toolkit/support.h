@@ -5,6 +5,8 @@
 #include "toolkit/toolkit.h"
 
 #include <functional>
+#include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -32,26 +34,32 @@ inline std::vector<Call>& calls() {
     static std::vector<Call> list;
     return list;
 }
+inline std::ostream& operator<<(std::ostream& out, const Call& c) {
+    out << "{id " << c.id << ", event " << int(c.event) << ", params {";
+    for (int p : c.params) out << p << " ";
+    return out << "}, handler " << c.who << "}";
+}
 template <int Who>
 void record(tk::Id id, tk::Event event, const tk::Params& params) {
     calls().push_back({id, event, params, Who});
 }
 
-// Runs an action once from inside whatever loop is running, at the next
-// timer tick: the way to answer a modal loop from within.
-inline std::function<void()>& pendingAction() {
-    static std::function<void()> action;
-    return action;
+// Runs an action once from inside whatever loop is running, at a timer tick
+// after ms milliseconds: the way to answer a modal loop from within.
+inline std::map<UINT_PTR, std::function<void()>>& pendingActions() {
+    static std::map<UINT_PTR, std::function<void()>> actions;
+    return actions;
 }
 inline void CALLBACK runPending(HWND, UINT, UINT_PTR timer, DWORD) {
     KillTimer(nullptr, timer);
-    auto action = std::move(pendingAction());
-    pendingAction() = nullptr;
-    if (action) action();
+    auto it = pendingActions().find(timer);
+    if (it == pendingActions().end()) return;
+    auto action = std::move(it->second);
+    pendingActions().erase(it);
+    action();
 }
 inline void soon(std::function<void()> action, unsigned ms = 50) {
-    pendingAction() = std::move(action);
-    SetTimer(nullptr, 0, ms, runPending);
+    pendingActions()[SetTimer(nullptr, 0, ms, runPending)] = std::move(action);
 }
 
 inline void key(BYTE vk) {
