@@ -1,0 +1,146 @@
+// Password records: PBKDF2-HMAC-SHA256 through CNG, with a random salt.
+#include "editor/password.h"
+
+#include <windows.h>
+#include <bcrypt.h>
+
+#include <cstdint>
+#include <stdexcept>
+#include <vector>
+
+namespace editor {
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+const std::string method = "pbkdf2-sha256";
+constexpr std::size_t salt_size = 16;
+constexpr std::size_t hash_size = 32;
+// A record that asks for more work than this was not written by us: reading it
+// as a hash would let a crafted file hang the editor.
+constexpr unsigned long most_iterations = 100000000;
+
+const char hex_digits[] = "0123456789abcdef";
+
+std::string to_hex(const Bytes& bytes) {
+    std::string hex;
+    for (unsigned char b : bytes) {
+        hex += hex_digits[b >> 4];
+        hex += hex_digits[b & 15];
+    }
+    return hex;
+}
+
+int hex_value(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+// Lower-case hex of an even length, as to_hex writes it.
+bool from_hex(const std::string& hex, Bytes& bytes) {
+    if (hex.empty() || hex.size() % 2 != 0) return false;
+    bytes.clear();
+    for (std::size_t i = 0; i < hex.size(); i += 2) {
+        int high = hex_value(hex[i]), low = hex_value(hex[i + 1]);
+        if (high < 0 || low < 0) return false;
+        bytes.push_back(static_cast<unsigned char>(high * 16 + low));
+    }
+    return true;
+}
+
+bool parse_iterations(const std::string& text, unsigned long& iterations) {
+    if (text.empty() || text.size() > 9 || text[0] == '0') return false;
+    unsigned long value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+        value = value * 10 + static_cast<unsigned long>(c - '0');
+    }
+    if (value > most_iterations) return false;
+    iterations = value;
+    return true;
+}
+
+std::vector<std::string> split(const std::string& text, char separator) {
+    std::vector<std::string> parts(1);
+    for (char c : text) {
+        if (c == separator)
+            parts.emplace_back();
+        else
+            parts.back() += c;
+    }
+    return parts;
+}
+
+struct HashRecord {
+    unsigned long iterations = 0;
+    Bytes salt, hash;
+};
+
+bool parse_record(const std::string& record, HashRecord& parsed) {
+    std::vector<std::string> parts = split(record, '$');
+    return parts.size() == 4 && parts[0] == method && parse_iterations(parts[1], parsed.iterations) &&
+           from_hex(parts[2], parsed.salt) && parsed.salt.size() <= 1024 && from_hex(parts[3], parsed.hash) &&
+           parsed.hash.size() == hash_size;
+}
+
+bool derive(const std::string& typed, const Bytes& salt, unsigned long iterations, Bytes& key) {
+    BCRYPT_ALG_HANDLE algorithm = nullptr;
+    if (!BCRYPT_SUCCESS(BCryptOpenAlgorithmProvider(&algorithm, BCRYPT_SHA256_ALGORITHM, nullptr,
+                                                    BCRYPT_ALG_HANDLE_HMAC_FLAG)))
+        return false;
+    key.assign(hash_size, 0);
+    NTSTATUS status = BCryptDeriveKeyPBKDF2(
+        algorithm, reinterpret_cast<PUCHAR>(const_cast<char*>(typed.data())), static_cast<ULONG>(typed.size()),
+        const_cast<PUCHAR>(salt.data()), static_cast<ULONG>(salt.size()), iterations, key.data(),
+        static_cast<ULONG>(key.size()), 0);
+    BCryptCloseAlgorithmProvider(algorithm, 0);
+    return BCRYPT_SUCCESS(status);
+}
+
+// Equal contents, in a time that does not depend on where they differ.
+bool same_bytes(const unsigned char* a, const unsigned char* b, std::size_t size) {
+    unsigned char difference = 0;
+    for (std::size_t i = 0; i < size; ++i) difference |= static_cast<unsigned char>(a[i] ^ b[i]);
+    return difference == 0;
+}
+
+void wipe(Bytes& bytes) {
+    if (!bytes.empty()) SecureZeroMemory(bytes.data(), bytes.size());
+    bytes.clear();
+}
+
+}  // namespace
+
+std::string password_record(const std::string& typed, unsigned long iterations) {
+    if (typed.empty()) return "";
+    Bytes salt(salt_size), key;
+    if (!BCRYPT_SUCCESS(BCryptGenRandom(nullptr, salt.data(), static_cast<ULONG>(salt.size()),
+                                        BCRYPT_USE_SYSTEM_PREFERRED_RNG)) ||
+        !derive(typed, salt, iterations, key))
+        throw std::runtime_error("the system's cryptography is not available");
+    std::string record = method + "$" + std::to_string(iterations) + "$" + to_hex(salt) + "$" + to_hex(key);
+    wipe(key);
+    return record;
+}
+
+bool password_matches(const std::string& record, const std::string& typed) {
+    HashRecord parsed;
+    if (!parse_record(record, parsed))
+        return record.size() == typed.size() &&
+               same_bytes(reinterpret_cast<const unsigned char*>(record.data()),
+                          reinterpret_cast<const unsigned char*>(typed.data()), record.size());
+    Bytes key;
+    bool matches = derive(typed, parsed.salt, parsed.iterations, key) && same_bytes(key.data(), parsed.hash.data(), hash_size);
+    wipe(key);
+    return matches;
+}
+
+void wipe(std::string& text) {
+    text.resize(text.capacity());
+    if (!text.empty()) SecureZeroMemory(text.data(), text.size());
+    text.clear();
+}
+
+}  // namespace editor

@@ -1,0 +1,732 @@
+// The editor tests' shared support; see support.h.
+#include "support.h"
+
+#include <cstdio>
+#include <map>
+#include <stdexcept>
+
+#include "editor/editor.h"
+#include "editor/prompt.h"
+#include "editor/viewer.h"
+#include "tabledb/tabledb.h"
+
+namespace support {
+
+// --- child processes: the program's entry point -----------------------------------
+
+namespace {
+
+std::map<std::string, ChildMain>& child_routines() {
+    static std::map<std::string, ChildMain> routines;
+    return routines;
+}
+
+// Holds a help file open, exclusively, until the process is killed.
+int hold_file(const std::vector<std::string>& args) {
+    if (args.size() != 1 || tabledb::open_database(args[0]) != tabledb::DB_OK) {
+        std::printf("failed\n");
+        std::fflush(stdout);
+        return 1;
+    }
+    std::printf("held\n");
+    std::fflush(stdout);
+    Sleep(INFINITE);
+    return 0;
+}
+ChildRoutine hold_routine("hold", hold_file);
+
+}  // namespace
+
+ChildRoutine::ChildRoutine(const std::string& name, ChildMain routine) { child_routines()[name] = routine; }
+
+}  // namespace support
+
+namespace {
+
+// Under Wine with no window manager, hiding or destroying a top-level window
+// waits two seconds for a window manager to withdraw it. Wine is told, for
+// this program alone, that its windows are not managed. The display driver
+// reads that as the process starts, so the first run that sets it starts the
+// program again and gives that run's result.
+bool unmanaged_windows_under_wine(int& exit_code) {
+    if (!GetProcAddress(GetModuleHandleA("ntdll.dll"), "wine_get_version")) return false;
+    char path[MAX_PATH + 1] = "";
+    GetModuleFileNameA(nullptr, path, MAX_PATH);
+    std::string exe = path;
+    std::string key_name = "Software\\Wine\\AppDefaults\\" + exe.substr(exe.find_last_of("\\/") + 1) + "\\X11 Driver";
+    HKEY key = nullptr;
+    if (RegCreateKeyExA(HKEY_CURRENT_USER, key_name.c_str(), 0, nullptr, 0, KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr,
+                        &key, nullptr) != ERROR_SUCCESS)
+        return false;
+    char value[8] = "";
+    DWORD size = sizeof value;
+    bool set_before = RegQueryValueExA(key, "Managed", nullptr, nullptr, reinterpret_cast<BYTE*>(value), &size) ==
+                          ERROR_SUCCESS &&
+                      value[0] == 'N';
+    if (!set_before) RegSetValueExA(key, "Managed", 0, REG_SZ, reinterpret_cast<const BYTE*>("N"), 2);
+    RegCloseKey(key);
+    if (set_before) return false;
+
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION again{};
+    std::string command = GetCommandLineA();
+    if (!CreateProcessA(path, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &again))
+        return false;
+    WaitForSingleObject(again.hProcess, INFINITE);
+    DWORD code = 1;
+    GetExitCodeProcess(again.hProcess, &code);
+    CloseHandle(again.hThread);
+    CloseHandle(again.hProcess);
+    exit_code = static_cast<int>(code);
+    return true;
+}
+
+}  // namespace
+
+// The test program: GoogleTest's tests, or, started with --child=NAME, the
+// child routine of that name.
+int main(int argc, char** argv) {
+    int started_again = 0;
+    if (unmanaged_windows_under_wine(started_again)) return started_again;
+    const std::string child_flag = "--child=";
+    if (argc >= 2 && std::string(argv[1]).rfind(child_flag, 0) == 0) {
+        auto routine = support::child_routines().find(std::string(argv[1]).substr(child_flag.size()));
+        if (routine == support::child_routines().end()) return 125;
+        return routine->second(std::vector<std::string>(argv + 2, argv + argc));
+    }
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
+
+namespace support {
+
+// --- file dialogs ------------------------------------------------------------------
+
+namespace {
+
+std::vector<std::string> dialog_answers;
+std::vector<bool> dialogs_asked;
+
+std::string answer_dialog(bool save) {
+    dialogs_asked.push_back(save);
+    if (dialog_answers.empty()) return "";
+    std::string path = dialog_answers.front();
+    dialog_answers.erase(dialog_answers.begin());
+    return path;
+}
+
+}  // namespace
+
+void answer_file_dialogs(const std::vector<std::string>& paths) {
+    dialog_answers = paths;
+    dialogs_asked.clear();
+}
+
+const std::vector<bool>& file_dialogs_asked() { return dialogs_asked; }
+
+// --- the program ---------------------------------------------------------------
+
+void pump() {
+    MSG message;
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&message);
+        DispatchMessageA(&message);
+    }
+}
+
+namespace {
+
+void close_if_held(const std::string& path) {
+    if (!path.empty() && tabledb::select_database(path) == tabledb::DB_OK) tabledb::close_database();
+}
+
+void reset_program() {
+    using namespace editor;
+    if (!viewer::viewer_file.empty()) tk::closeWindow(viewer::Main);
+    close_if_held(viewer::viewer_file);
+    viewer::viewer_file.clear();
+    close_if_held(current_file);
+    current_file.clear();
+    context_item = 0;
+    edit_item = 0;
+    ending_on_fatal = false;
+    tk::treeDeleteAll(TopicTV);
+    for (tk::Id control : {SubjectLabel, SubjectText, MainStatus}) tk::setText(control, "");
+    tk::setText(MainWin, program_name + " " + version_text);
+    for (tk::Id needs_file : {Options_SetPass, Options_ClrPass, Options_SetAppName, SubjectText, Context_NewTopic})
+        tk::setEnable(needs_file, false);
+    answer_file_dialogs({});
+    pump();
+}
+
+}  // namespace
+
+void start_program() {
+    static bool started = false;
+    if (!started) {
+        started = true;
+        editor::program_startup();
+        tk::setFileDialogAnswer(answer_dialog);
+        tk::openWindow(editor::MainWin);
+    }
+    reset_program();
+}
+
+void EditorTest::SetUp() { start_program(); }
+void EditorTest::TearDown() { reset_program(); }
+
+// --- a temporary folder ----------------------------------------------------------
+
+namespace {
+
+void remove_tree(const std::string& folder) {
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            std::string name = found.cFileName;
+            if (name == "." || name == "..") continue;
+            std::string path = folder + "\\" + name;
+            SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                remove_tree(path);
+            else
+                DeleteFileA(path.c_str());
+        } while (FindNextFileA(search, &found));
+        FindClose(search);
+    }
+    RemoveDirectoryA(folder.c_str());
+}
+
+}  // namespace
+
+TempDir::TempDir() {
+    static int made = 0;
+    char base[MAX_PATH + 1];
+    DWORD length = GetTempPathA(sizeof base, base);
+    std::string root(base, length);
+    if (!root.empty() && root.back() == '\\') root.pop_back();
+    for (;;) {
+        folder_ = root + "\\tomecraft-test-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++made);
+        if (CreateDirectoryA(folder_.c_str(), nullptr)) break;
+        if (GetLastError() != ERROR_ALREADY_EXISTS) throw std::runtime_error("cannot make " + folder_);
+    }
+}
+
+TempDir::~TempDir() { remove_tree(folder_); }
+
+std::string TempDir::path(const std::string& name) const { return folder_ + "\\" + name; }
+
+// --- reading the real windows ------------------------------------------------------
+
+std::string window_text(HWND window) {
+    LRESULT length = SendMessageA(window, WM_GETTEXTLENGTH, 0, 0);
+    std::string text(static_cast<std::size_t>(length) + 1, '\0');
+    LRESULT got = SendMessageA(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()));
+    text.resize(static_cast<std::size_t>(got));
+    return text;
+}
+
+namespace {
+
+std::string class_of(HWND window) {
+    char name[64] = "";
+    GetClassNameA(window, name, sizeof name);
+    return name;
+}
+
+std::string tree_item_text(HWND tree, HTREEITEM item) {
+    std::string text(1 << 16, '\0');
+    TVITEMA info{};
+    info.mask = TVIF_TEXT;
+    info.hItem = item;
+    info.pszText = text.data();
+    info.cchTextMax = static_cast<int>(text.size());
+    SendMessageA(tree, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&info));
+    text.resize(std::char_traits<char>::length(text.c_str()));
+    return text;
+}
+
+HTREEITEM next_item(HWND tree, HTREEITEM item, WPARAM relation) {
+    return reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, relation, reinterpret_cast<LPARAM>(item)));
+}
+
+}  // namespace
+
+std::vector<std::string> tree_lines(tk::Id tree) {
+    HWND handle = tk::getHandle(tree);
+    std::vector<std::string> lines;
+    for (HTREEITEM topic = next_item(handle, nullptr, TVGN_ROOT); topic; topic = next_item(handle, topic, TVGN_NEXT)) {
+        lines.push_back(tree_item_text(handle, topic));
+        for (HTREEITEM subject = next_item(handle, topic, TVGN_CHILD); subject;
+             subject = next_item(handle, subject, TVGN_NEXT))
+            lines.push_back("  " + tree_item_text(handle, subject));
+    }
+    return lines;
+}
+
+Box child_box(HWND child) {
+    RECT r;
+    GetWindowRect(child, &r);
+    MapWindowPoints(nullptr, GetParent(child), reinterpret_cast<POINT*>(&r), 2);
+    return {r.left, r.top, r.right - r.left, r.bottom - r.top};
+}
+
+std::vector<MenuLine> menu_lines(HMENU menu) {
+    std::vector<MenuLine> lines;
+    int count = GetMenuItemCount(menu);
+    for (int i = 0; i < count; ++i) {
+        char caption[256] = "";
+        MENUITEMINFOA info{};
+        info.cbSize = sizeof info;
+        info.fMask = MIIM_FTYPE | MIIM_STATE | MIIM_STRING;
+        info.dwTypeData = caption;
+        info.cch = sizeof caption - 1;
+        GetMenuItemInfoA(menu, static_cast<UINT>(i), TRUE, &info);
+        MenuLine line;
+        line.separator = (info.fType & MFT_SEPARATOR) != 0;
+        line.caption = line.separator ? "" : caption;
+        line.enabled = (info.fState & (MFS_DISABLED | MFS_GRAYED)) == 0;
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// --- driving the program -----------------------------------------------------------
+
+void click(tk::Id control) { tk::invokeHandlers(control, tk::Event::Click, {}); }
+
+namespace {
+
+bool find_menu_command(HMENU menu, const std::string& caption, UINT& command) {
+    int count = GetMenuItemCount(menu);
+    for (int i = 0; i < count; ++i) {
+        char text[256] = "";
+        MENUITEMINFOA info{};
+        info.cbSize = sizeof info;
+        info.fMask = MIIM_ID | MIIM_STRING | MIIM_SUBMENU;
+        info.dwTypeData = text;
+        info.cch = sizeof text - 1;
+        if (!GetMenuItemInfoA(menu, static_cast<UINT>(i), TRUE, &info)) continue;
+        if (info.hSubMenu) {
+            if (find_menu_command(info.hSubMenu, caption, command)) return true;
+        } else if (caption == text) {
+            command = info.wID;
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+bool choose_menu_item(HWND window, const std::string& caption) {
+    UINT command = 0;
+    if (!find_menu_command(GetMenu(window), caption, command)) return false;
+    return PostMessageA(window, WM_COMMAND, MAKEWPARAM(command, 0), 0) != 0;
+}
+
+// --- modal dialogs -------------------------------------------------------------------
+
+namespace {
+
+struct Answering {
+    std::vector<Answer> answers;
+    std::size_t next = 0;
+    std::vector<Seen> seen;
+    HWND answered = nullptr;
+};
+Answering* answering_now = nullptr;
+
+BOOL CALLBACK collect_message_box(HWND window, LPARAM found) {
+    if (IsWindowVisible(window) && class_of(window) == "#32770") {
+        *reinterpret_cast<HWND*>(found) = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+HWND open_message_box() {
+    HWND box = nullptr;
+    EnumThreadWindows(GetCurrentThreadId(), collect_message_box, reinterpret_cast<LPARAM>(&box));
+    return box;
+}
+
+// The text prompt's dialog while it is shown.
+HWND open_prompt() {
+    if (editor::vWindow == 0) return nullptr;
+    HWND window = tk::getHandle(editor::vWindow);
+    return window && IsWindow(window) && IsWindowVisible(window) ? window : nullptr;
+}
+
+std::string icon_name(HICON icon) {
+    const std::pair<LPCSTR, const char*> icons[] = {{IDI_EXCLAMATION, "exclamation"},
+                                                    {IDI_QUESTION, "question"},
+                                                    {IDI_ASTERISK, "information"},
+                                                    {IDI_HAND, "error"}};
+    for (const auto& [id, name] : icons)
+        if (icon == LoadIconA(nullptr, id)) return name;
+    return "other";
+}
+
+BOOL CALLBACK read_box_part(HWND child, LPARAM to) {
+    Seen& seen = *reinterpret_cast<Seen*>(to);
+    std::string cls = class_of(child);
+    if (cls == "Static") {
+        if ((GetWindowLongA(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON)
+            seen.icon = icon_name(reinterpret_cast<HICON>(SendMessageA(child, STM_GETICON, 0, 0)));
+        else if (seen.text.empty())
+            seen.text = window_text(child);
+    } else if (cls == "Button" && IsWindowVisible(child)) {
+        seen.buttons.push_back(window_text(child));
+        if ((GetWindowLongA(child, GWL_STYLE) & BS_TYPEMASK) == BS_DEFPUSHBUTTON) seen.default_button = window_text(child);
+    }
+    return TRUE;
+}
+
+Seen read_message_box(HWND box) {
+    Seen seen;
+    seen.kind = Seen::MessageBox;
+    seen.dialog = box;
+    seen.title = window_text(box);
+    EnumChildWindows(box, read_box_part, reinterpret_cast<LPARAM>(&seen));
+    return seen;
+}
+
+Box client_size(HWND window) {
+    RECT r;
+    GetClientRect(window, &r);
+    return {0, 0, r.right, r.bottom};
+}
+
+Seen read_prompt(HWND dialog) {
+    using namespace editor;
+    Seen seen;
+    seen.kind = Seen::Prompt;
+    seen.dialog = dialog;
+    seen.title = window_text(dialog);
+    HWND edit = tk::getHandle(vEdit);
+    seen.text = window_text(tk::getHandle(vLabel));
+    seen.initial = window_text(edit);
+    seen.password_char = static_cast<int>(SendMessageA(edit, EM_GETPASSWORDCHAR, 0, 0));
+    seen.focus_in_edit = GetFocus() == edit;
+    RECT r;
+    GetWindowRect(dialog, &r);
+    seen.window = {r.left, r.top, r.right - r.left, r.bottom - r.top};
+    seen.client = client_size(dialog);
+    seen.label = child_box(tk::getHandle(vLabel));
+    seen.edit = child_box(edit);
+    seen.ok = child_box(tk::getHandle(vOK));
+    seen.cancel = child_box(tk::getHandle(vCancel));
+    return seen;
+}
+
+void answer_message_box(HWND box, const Answer* answer) {
+    int button = IDOK;
+    if (answer) {
+        if (answer->how == Answer::Yes) button = IDYES;
+        if (answer->how == Answer::No) button = IDNO;
+    } else if (GetDlgItem(box, IDCANCEL)) {
+        button = IDCANCEL;
+    } else if (GetDlgItem(box, IDNO)) {
+        button = IDNO;
+    }
+    if (HWND control = GetDlgItem(box, button))
+        SendMessageA(control, BM_CLICK, 0, 0);
+    else
+        PostMessageA(box, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), 0);
+}
+
+// Keys reach the edit as the system queues them for the focus window; the
+// loop's TranslateMessage turns them into characters.
+void post_key(HWND window, UINT key) {
+    UINT scan = MapVirtualKeyA(key, MAPVK_VK_TO_VSC);
+    PostMessageA(window, WM_KEYDOWN, key, 1 | (scan << 16));
+    PostMessageA(window, WM_KEYUP, key, 1 | (scan << 16) | 0xC0000000u);
+}
+
+void answer_prompt(HWND dialog, const Answer* answer) {
+    using namespace editor;
+    HWND edit = tk::getHandle(vEdit);
+    if (!answer) {
+        PostMessageA(dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
+        return;
+    }
+    if (answer->typed) {
+        SendMessageA(edit, EM_SETSEL, 0, -1);
+        SendMessageA(edit, WM_CLEAR, 0, 0);
+        for (char c : *answer->typed) SendMessageA(edit, WM_CHAR, static_cast<unsigned char>(c), 1);
+    }
+    switch (answer->how) {
+        case Answer::Ok:
+        case Answer::Yes:
+            PostMessageA(tk::getHandle(vOK), BM_CLICK, 0, 0);
+            break;
+        case Answer::Cancel:
+        case Answer::No:
+            PostMessageA(tk::getHandle(vCancel), BM_CLICK, 0, 0);
+            break;
+        case Answer::Enter:
+            post_key(edit, VK_RETURN);
+            break;
+        case Answer::Escape:
+            post_key(edit, VK_ESCAPE);
+            break;
+        case Answer::CloseBox:
+            PostMessageA(dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
+            break;
+    }
+}
+
+void CALLBACK on_answer_timer(HWND, UINT, UINT_PTR, DWORD) {
+    Answering* now = answering_now;
+    if (!now) return;
+    HWND box = open_message_box();
+    HWND dialog = box ? box : open_prompt();
+    if (!dialog || dialog == now->answered) return;
+    now->answered = dialog;
+    const Answer* answer = now->next < now->answers.size() ? &now->answers[now->next++] : nullptr;
+    Seen seen = box ? read_message_box(box) : read_prompt(dialog);
+    seen.unexpected = answer == nullptr;
+    now->seen.push_back(seen);
+    if (answer && answer->inspect) answer->inspect();
+    if (box)
+        answer_message_box(box, answer);
+    else
+        answer_prompt(dialog, answer);
+}
+
+}  // namespace
+
+std::vector<Seen> answering(const std::vector<Answer>& answers, const std::function<void()>& action) {
+    if (answering_now) throw std::logic_error("answering does not nest");
+    Answering state;
+    state.answers = answers;
+    answering_now = &state;
+    UINT_PTR timer = SetTimer(nullptr, 0, USER_TIMER_MINIMUM, on_answer_timer);
+    try {
+        action();
+    } catch (...) {
+        KillTimer(nullptr, timer);
+        answering_now = nullptr;
+        throw;
+    }
+    KillTimer(nullptr, timer);
+    answering_now = nullptr;
+    return state.seen;
+}
+
+// --- help files ---------------------------------------------------------------------
+
+namespace {
+
+// The editor's file is the current database again, as its commands expect.
+void editor_file_current_again() {
+    if (!editor::current_file.empty()) tabledb::select_database(editor::current_file);
+}
+
+}  // namespace
+
+Tables help_file(const std::string& password_record, const std::string& app_name, const Tables& topics) {
+    Tables tables{{"Settings", {{"Password", password_record}, {"App Name", app_name}}}};
+    tables.insert(tables.end(), topics.begin(), topics.end());
+    return tables;
+}
+
+void write_file(const std::string& path, const Tables& tables) {
+    SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    DeleteFileA(path.c_str());
+    if (tabledb::create_database(path) != tabledb::DB_OK) throw std::runtime_error("cannot create " + path);
+    tabledb::begin_batch();
+    for (const Table& table : tables) {
+        tabledb::create_table(table.name);
+        for (const Record& record : table.records) tabledb::insert_record(record.key, record.data);
+    }
+    tabledb::commit_batch();
+    tabledb::close_database();
+    editor_file_current_again();
+}
+
+std::optional<Tables> read_file(const std::string& path) {
+    bool in_place = tabledb::select_database(path) == tabledb::DB_OK;
+    if (!in_place && tabledb::open_database(path) != tabledb::DB_OK) {
+        editor_file_current_again();
+        return std::nullopt;
+    }
+    Tables tables;
+    for (const std::string& name : tabledb::table_list()) {
+        Table table{name, {}};
+        if (tabledb::select_table(name) == tabledb::DB_OK) {
+            int count = tabledb::table_size();
+            for (int k = 1; k <= count; ++k) table.records.push_back({tabledb::record_key(k), tabledb::record_data(k)});
+        }
+        tables.push_back(table);
+    }
+    if (!in_place) tabledb::close_database();
+    editor_file_current_again();
+    return tables;
+}
+
+std::string file_bytes(const std::string& path) {
+    std::string bytes;
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return bytes;
+    char buffer[65536];
+    DWORD got = 0;
+    while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0) bytes.append(buffer, got);
+    CloseHandle(file);
+    return bytes;
+}
+
+void write_bytes(const std::string& path, const std::string& bytes) {
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot write " + path);
+    DWORD written = 0;
+    WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    CloseHandle(file);
+}
+
+bool file_exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+// --- child processes ----------------------------------------------------------------
+
+namespace {
+
+std::string this_program() {
+    char path[MAX_PATH + 1] = "";
+    GetModuleFileNameA(nullptr, path, MAX_PATH);
+    return path;
+}
+
+std::string in_quotes(const std::string& text) { return "\"" + text + "\""; }
+
+}  // namespace
+
+ChildProcess::ChildProcess(const std::string& routine, const std::vector<std::string>& args) {
+    std::string exe = this_program();
+    std::string command = in_quotes(exe);
+    command.append(" --child=").append(routine);
+    for (const std::string& arg : args) command.append(" ").append(in_quotes(arg));
+    start(exe, command, nullptr);
+}
+
+ChildProcess ChildProcess::with_exe(const std::string& exe, const std::string& working_folder) {
+    ChildProcess child;
+    child.start(exe, in_quotes(exe), working_folder.c_str());
+    return child;
+}
+
+void ChildProcess::start(const std::string& exe, const std::string& command_line, const char* folder) {
+    SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    HANDLE write_end = nullptr;
+    if (!CreatePipe(&output_, &write_end, &inherit, 0)) return;
+    SetHandleInformation(output_, HANDLE_FLAG_INHERIT, 0);
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdOutput = write_end;
+    startup.hStdError = write_end;
+    PROCESS_INFORMATION info{};
+    std::string command = command_line;
+    if (CreateProcessA(exe.c_str(), command.data(), nullptr, nullptr, TRUE, 0, nullptr, folder, &startup, &info)) {
+        process_ = info.hProcess;
+        id_ = info.dwProcessId;
+        CloseHandle(info.hThread);
+    }
+    CloseHandle(write_end);
+}
+
+ChildProcess::ChildProcess(ChildProcess&& other) noexcept
+    : process_(other.process_), output_(other.output_), id_(other.id_), read_(std::move(other.read_)) {
+    other.process_ = nullptr;
+    other.output_ = nullptr;
+}
+
+ChildProcess::~ChildProcess() {
+    kill();
+    if (process_) CloseHandle(process_);
+    if (output_) CloseHandle(output_);
+}
+
+int ChildProcess::wait(int milliseconds) {
+    if (!process_ || WaitForSingleObject(process_, static_cast<DWORD>(milliseconds)) != WAIT_OBJECT_0) return -1;
+    DWORD code = 0;
+    GetExitCodeProcess(process_, &code);
+    return static_cast<int>(code);
+}
+
+void ChildProcess::kill() {
+    if (process_ && WaitForSingleObject(process_, 0) == WAIT_TIMEOUT) {
+        TerminateProcess(process_, 99);
+        WaitForSingleObject(process_, 10000);
+    }
+}
+
+std::string ChildProcess::read_line() {
+    for (;;) {
+        std::size_t end = read_.find('\n');
+        if (end != std::string::npos) {
+            std::string line = read_.substr(0, end);
+            read_.erase(0, end + 1);
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            return line;
+        }
+        char buffer[256];
+        DWORD got = 0;
+        if (!output_ || !ReadFile(output_, buffer, sizeof buffer, &got, nullptr) || got == 0) {
+            std::string rest = read_;
+            read_.clear();
+            return rest;
+        }
+        read_.append(buffer, got);
+    }
+}
+
+std::string ChildProcess::output() {
+    char buffer[4096];
+    DWORD got = 0;
+    while (output_ && ReadFile(output_, buffer, sizeof buffer, &got, nullptr) && got > 0) read_.append(buffer, got);
+    std::string all = read_;
+    read_.clear();
+    return all;
+}
+
+HeldByOtherProcess::HeldByOtherProcess(const std::string& path) : child_("hold", {path}) {
+    holding_ = child_.started() && child_.read_line() == "held";
+}
+
+namespace {
+
+struct WindowSearch {
+    DWORD process;
+    std::string caption;
+    HWND found = nullptr;
+};
+
+BOOL CALLBACK match_window(HWND window, LPARAM to) {
+    WindowSearch& search = *reinterpret_cast<WindowSearch*>(to);
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    char caption[512] = "";
+    GetWindowTextA(window, caption, sizeof caption);
+    if (process == search.process && IsWindowVisible(window) && search.caption == caption) {
+        search.found = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+}  // namespace
+
+HWND find_window_of(DWORD process, const std::string& caption, int milliseconds) {
+    for (int waited = 0;; waited += 50) {
+        WindowSearch search{process, caption};
+        EnumWindows(match_window, reinterpret_cast<LPARAM>(&search));
+        if (search.found || waited >= milliseconds) return search.found;
+        Sleep(50);
+    }
+}
+
+}  // namespace support
