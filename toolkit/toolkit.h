@@ -71,6 +71,15 @@ inline Pos from_far(int offset) { return Pos(Pos::FromFar, offset); }
 inline Pos to_far(int offset) { return Pos(Pos::ToFar, offset); }
 
 // Events.
+// Click: a button pressed, a menu item chosen (from the event loop, after its
+//   menu has closed), a left click on a tree (NM_CLICK).
+// Mouse: mouse messages of a WINDOW or a TREEVIEW, raised before the control's
+//   own handling. A tree's own handling of a button press waits for the
+//   release in a loop of its own, so a tree's handlers never see releases.
+// Resize: WM_SIZE, after a status bar has been moved to the window's bottom.
+// Activate: each time openWindow, openDialog or WinMain opens the window.
+// Close: WM_CLOSE of a WINDOW (closeWindow, the close box), before it closes.
+// KeyPress: WM_CHAR of an EDITTEXT or MLETEXT, before the edit handles it.
 enum class Event { Click, Mouse, Resize, Activate, Close, KeyPress };
 
 // Event parameters: Mouse {message, x, y} (x, y in the control's client
@@ -88,7 +97,14 @@ struct Point {
 
 // --- creation and lifetime -------------------------------------------------
 // style: window style flags (0 for WINDOW means the default overlapped window
-// style); a MENUITEM may carry AUTOCLOSE.
+// style); a MENUITEM may carry AUTOCLOSE. Child controls are visible children
+// (WS_CHILD | WS_VISIBLE are added), with the class's usual styles OR-ed in:
+// edits get a border (MLETEXT a vertical scroll bar and ES_MULTILINE |
+// ES_AUTOVSCROLL | ES_WANTRETURN, EDITTEXT ES_AUTOHSCROLL), trees lines and
+// buttons, a COMBOBOX without a type CBS_DROPDOWN. A top-level window is
+// created hidden; openWindow, openDialog or WinMain shows it. Controls take
+// the default font of the moment (setDefaultFont). A control that Windows
+// cannot create is reported in a message box and ends the program (exit code 3).
 Id create(Class cls, const std::string& caption, Id parent, Pos x, Pos y, Pos cx, Pos cy, long long style = 0);
 Id createEx(Class cls, const std::string& caption, Id parent, Pos x, Pos y, Pos cx, Pos cy, long long style,
             long long exstyle);

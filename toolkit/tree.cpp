@@ -53,6 +53,12 @@ void freeNumber(int number) {
     if (number <= 0 || std::size_t(number) >= table.size() || table[std::size_t(number)].tree == 0) return;
     table[std::size_t(number)] = {};
     freeNumbers().insert(number);
+    // Free numbers at the end of the table shrink it, so that a tree emptied
+    // from its highest number down leaves no free list behind.
+    while (table.size() > 1 && table.back().tree == 0) {
+        freeNumbers().erase(int(table.size() - 1));
+        table.pop_back();
+    }
 }
 
 // The number of the item behind a handle, 0 for none or a foreign item.
@@ -94,8 +100,8 @@ int insert(Id tree, const std::string& text, int parent, HTREEITEM after) {
 
 void forgetTreeItems(Id tree) {
     auto& table = items();
-    for (std::size_t i = 1; i < table.size(); ++i)
-        if (table[i].tree == tree) freeNumber(int(i));
+    for (std::size_t i = table.size(); i-- > 1;)
+        if (i < table.size() && table[i].tree == tree) freeNumber(int(i));
 }
 
 }  // namespace detail

@@ -117,6 +117,19 @@ TEST_F(Dialog, TheCloseBoxAndButtonsEndTheDialog) {
     }
 }
 
+TEST_F(Dialog, TabMovesTheFocusFromTheEditToTheButtons) {
+    HWND focusAfterTab = nullptr;
+    soon([&] {
+        key(VK_TAB);
+        soon([&] {
+            focusAfterTab = GetFocus();
+            PostMessageA(tk::getHandle(prompt.cancel), BM_CLICK, 0, 0);
+        });
+    });
+    tk::openDialog(prompt.window, prompt.edit);
+    EXPECT_EQ(focusAfterTab, tk::getHandle(prompt.ok));
+}
+
 TEST_F(Dialog, AQuitInsideTheDialogEndsItAndReachesTheOuterLoop) {
     soon([] { PostQuitMessage(7); });
     tk::openDialog(prompt.window);

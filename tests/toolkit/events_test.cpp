@@ -13,15 +13,7 @@ using tk::Event;
 
 namespace {
 
-class Events : public ::testing::Test {
-protected:
-    void SetUp() override {
-        calls().clear();
-        window = tk::create(Class::WINDOW, "Events", 0, 100, 100, 400, 300, 0);
-    }
-    void TearDown() override { tk::destroy(window); }
-    tk::Id window = 0;
-};
+class Events : public support::WithWindow {};
 
 void throwing(tk::Id, Event, const tk::Params&) { throw std::runtime_error("handler failed on purpose"); }
 void throwingOther(tk::Id, Event, const tk::Params&) { throw 42; }
@@ -206,6 +198,12 @@ TEST_F(Events, TextsStatesAndProperties) {
     EXPECT_EQ(tk::getText(text), "one\r\ntwo");
     tk::setText(window, "Tomecraft v0.1");
     EXPECT_EQ(tk::getText(window), "Tomecraft v0.1");
+    tk::Id status = tk::create(Class::STATUSBAR, "", window, 0, 0, 0, 0, 0);
+    tk::setText(status, "C:\\help\\tomecraft.tdb");
+    EXPECT_EQ(tk::getText(status), "C:\\help\\tomecraft.tdb");
+    char part[64] = {};
+    SendMessageA(tk::getHandle(status), SB_GETTEXTA, 0, reinterpret_cast<LPARAM>(part));
+    EXPECT_STREQ(part, "C:\\help\\tomecraft.tdb");
     tk::setEnable(text, false);
     EXPECT_FALSE(tk::isEnabled(text));
     EXPECT_FALSE(IsWindowEnabled(tk::getHandle(text)));

@@ -12,15 +12,7 @@ using tk::Event;
 
 namespace {
 
-class Menus : public ::testing::Test {
-protected:
-    void SetUp() override {
-        calls().clear();
-        window = tk::create(Class::WINDOW, "Menus", 0, 100, 100, 400, 300, 0);
-    }
-    void TearDown() override { tk::destroy(window); }
-    tk::Id window = 0;
-};
+class Menus : public support::WithWindow {};
 
 std::string itemText(HMENU menu, int position) {
     char text[128] = {};

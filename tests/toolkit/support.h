@@ -4,6 +4,8 @@
 
 #include "toolkit/toolkit.h"
 
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <map>
 #include <ostream>
@@ -61,6 +63,18 @@ inline void CALLBACK runPending(HWND, UINT, UINT_PTR timer, DWORD) {
 inline void soon(std::function<void()> action, unsigned ms = 50) {
     pendingActions()[SetTimer(nullptr, 0, ms, runPending)] = std::move(action);
 }
+
+// A test with one fresh top-level window, destroyed after it, and an empty
+// record of calls.
+class WithWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        calls().clear();
+        window = tk::create(tk::Class::WINDOW, "Test", 0, 100, 100, 400, 300, 0);
+    }
+    void TearDown() override { tk::destroy(window); }
+    tk::Id window = 0;
+};
 
 inline void key(BYTE vk) {
     keybd_event(vk, 0, 0, 0);

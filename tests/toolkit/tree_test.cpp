@@ -10,14 +10,12 @@ using tk::Event;
 
 namespace {
 
-class Tree : public ::testing::Test {
+class Tree : public support::WithWindow {
 protected:
     void SetUp() override {
-        calls().clear();
-        window = tk::create(Class::WINDOW, "Tree", 0, 100, 100, 400, 300, 0);
+        WithWindow::SetUp();
         tree = tk::create(Class::TREEVIEW, "", window, 0, 0, 300, 250, TVS_SHOWSELALWAYS | TVS_NOTOOLTIPS);
     }
-    void TearDown() override { tk::destroy(window); }
 
     // The texts of an item's children, in the tree's own order (0: the top level).
     std::vector<std::string> children(int item) {
@@ -37,7 +35,7 @@ protected:
         return texts;
     }
 
-    tk::Id window = 0, tree = 0;
+    tk::Id tree = 0;
 };
 
 using Texts = std::vector<std::string>;
