@@ -119,6 +119,7 @@ std::string answer_dialog(bool save) {
 }  // namespace
 
 void answer_file_dialogs(const std::vector<std::string>& paths) {
+    tk::setFileDialogAnswer(answer_dialog);
     dialog_answers = paths;
     dialogs_asked.clear();
 }
@@ -167,7 +168,6 @@ void start_program() {
     if (!started) {
         started = true;
         editor::program_startup();
-        tk::setFileDialogAnswer(answer_dialog);
         tk::openWindow(editor::MainWin);
     }
     reset_program();
@@ -287,10 +287,18 @@ std::vector<MenuLine> menu_lines(HMENU menu) {
         MenuLine line;
         line.separator = (info.fType & MFT_SEPARATOR) != 0;
         line.caption = line.separator ? "" : caption;
-        line.enabled = (info.fState & (MFS_DISABLED | MFS_GRAYED)) == 0;
+        line.enabled = !line.separator && (info.fState & (MFS_DISABLED | MFS_GRAYED)) == 0;
         lines.push_back(line);
     }
     return lines;
+}
+
+void PrintTo(const MenuLine& line, std::ostream* out) {
+    *out << (line.separator ? "separator" : "\"" + line.caption + "\"") << (line.enabled ? "" : " (disabled)");
+}
+
+void PrintTo(const Box& box, std::ostream* out) {
+    *out << "{x " << box.x << ", y " << box.y << ", " << box.width << " x " << box.height << "}";
 }
 
 // --- driving the program -----------------------------------------------------------
@@ -528,8 +536,43 @@ void editor_file_current_again() {
 
 }  // namespace
 
+namespace {
+
+std::string escaped(const std::string& bytes) {
+    std::string text = "\"";
+    const char digits[] = "0123456789abcdef";
+    for (unsigned char c : bytes) {
+        if (c == '"' || c == '\\') {
+            text += '\\';
+            text += static_cast<char>(c);
+        } else if (c >= 32 && c < 127) {
+            text += static_cast<char>(c);
+        } else {
+            text += "\\x";
+            text += digits[c >> 4];
+            text += digits[c & 15];
+        }
+    }
+    return text + "\"";
+}
+
+}  // namespace
+
+void PrintTo(const Record& record, std::ostream* out) {
+    *out << "{" << escaped(record.key) << ", " << escaped(record.data) << "}";
+}
+
+void PrintTo(const Table& table, std::ostream* out) {
+    *out << escaped(table.name) << " {";
+    for (std::size_t i = 0; i < table.records.size(); ++i) {
+        *out << (i ? ", " : "");
+        PrintTo(table.records[i], out);
+    }
+    *out << "}";
+}
+
 Tables help_file(const std::string& password_record, const std::string& app_name, const Tables& topics) {
-    Tables tables{{"Settings", {{"Password", password_record}, {"App Name", app_name}}}};
+    Tables tables{{"Settings", {{"App Name", app_name}, {"Password", password_record}}}};
     tables.insert(tables.end(), topics.begin(), topics.end());
     return tables;
 }
@@ -688,7 +731,9 @@ std::string ChildProcess::output() {
     char buffer[4096];
     DWORD got = 0;
     while (output_ && ReadFile(output_, buffer, sizeof buffer, &got, nullptr) && got > 0) read_.append(buffer, got);
-    std::string all = read_;
+    std::string all;
+    for (char c : read_)
+        if (c != '\r') all += c;
     read_.clear();
     return all;
 }

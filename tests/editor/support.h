@@ -23,6 +23,7 @@
 #include <windows.h>
 
 #include <functional>
+#include <ostream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -76,7 +77,7 @@ protected:
 // --- file dialogs ------------------------------------------------------------------
 // The paths that the next file dialogs (save or open) answer, in order, through
 // the toolkit's seam; "" answers as a cancelled dialog. A dialog asked when
-// none is left is cancelled.
+// none is left is cancelled. Puts the seam in place (start_program calls it).
 void answer_file_dialogs(const std::vector<std::string>& paths);
 // The file dialogs asked since the last answer_file_dialogs: true for a save
 // dialog, false for an open dialog, in order.
@@ -165,9 +166,11 @@ Box child_box(HWND child);
 struct MenuLine {
     std::string caption;  // "" for a separator
     bool separator = false;
-    bool enabled = true;
+    bool enabled = true;  // false for a separator, which the system greys
     bool operator==(const MenuLine&) const = default;
 };
+void PrintTo(const MenuLine& line, std::ostream* out);
+void PrintTo(const Box& box, std::ostream* out);
 // The items of a menu (a submenu of the menu bar, or a popup).
 std::vector<MenuLine> menu_lines(HMENU menu);
 
@@ -182,7 +185,11 @@ struct Table {
     bool operator==(const Table&) const = default;
 };
 using Tables = std::vector<Table>;
-// "Settings" with "Password" (the record as given) and "App Name", then the topics.
+// Readable in GoogleTest's failure messages, bytes escaped.
+void PrintTo(const Record& record, std::ostream* out);
+void PrintTo(const Table& table, std::ostream* out);
+// "Settings" with "App Name" and "Password" (the record as given), in key
+// order as read_file gives them back, then the topics.
 Tables help_file(const std::string& password_record, const std::string& app_name, const Tables& topics);
 // Creates the file (replacing one of that name) with the tables in order and
 // closes it. Does not change which database is current for the editor.
@@ -223,7 +230,7 @@ public:
     // One line of the child's standard output, without its line break; "" when
     // the child ends first. Blocks until the line has come.
     std::string read_line();
-    // The rest of the child's standard output, until it ends.
+    // The rest of the child's standard output, until it ends, line breaks as "\n".
     std::string output();
     DWORD id() const { return id_; }
     void kill();
