@@ -51,7 +51,10 @@ void notifications(UINT message, WPARAM wParam, LPARAM lParam) {
     }
 }
 
+// A handler may have destroyed the window whose message it answered; the
+// rest of the processing then has nothing left to work on.
 LRESULT callNext(WNDPROC next, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message != WM_NCDESTROY && !IsWindow(hwnd)) return 0;
     return next ? CallWindowProcA(next, hwnd, message, wParam, lParam) : DefWindowProcA(hwnd, message, wParam, lParam);
 }
 
@@ -91,7 +94,7 @@ LRESULT dispatch(Id id, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, W
         case WM_CLOSE:
             if (cls != Class::WINDOW) break;
             raise(id, Event::Close, {});
-            if (result.set) return result.value;
+            if (result.set || !IsWindow(hwnd)) return result.value;
             if (id == mainWindow())
                 DestroyWindow(hwnd);
             else

@@ -88,6 +88,31 @@ TEST_F(Events, AnExceptionStopsAtTheDispatchBoundary) {
     EXPECT_EQ(tk::getRect(window).width, 420);
 }
 
+void destroyTheWindow(tk::Id control, Event, const tk::Params&) { tk::destroy(tk::findParent(control)); }
+
+TEST_F(Events, AHandlerMayDestroyTheWindowOfItsOwnControl) {
+    struct Case {
+        Class cls;
+        Event event;
+        UINT message;
+        WPARAM wParam;
+    };
+    const Case cases[] = {
+        {Class::PUSHBUTTON, Event::Click, BM_CLICK, 0},
+        {Class::EDITTEXT, Event::KeyPress, WM_CHAR, 'x'},
+        {Class::TREEVIEW, Event::Mouse, WM_MOUSEMOVE, 0},
+    };
+    for (const Case& c : cases) {
+        tk::Id doomed = tk::create(Class::WINDOW, "Doomed", 0, 0, 0, 200, 100, 0);
+        tk::Id control = tk::create(c.cls, "", doomed, 0, 0, 50, 20, 0);
+        tk::registerHandler(control, c.event, destroyTheWindow);
+        HWND h = tk::getHandle(control);
+        SendMessageA(h, c.message, c.wParam, 0);
+        EXPECT_FALSE(IsWindow(h)) << int(c.cls);
+        EXPECT_EQ(tk::getHandle(doomed), nullptr) << int(c.cls);
+    }
+}
+
 tk::Id statusOfResize = 0;
 std::vector<int> statusBottomSeen;
 void resizeSeesTheStatusBar(tk::Id window, Event, const tk::Params&) {
