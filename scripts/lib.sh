@@ -66,4 +66,11 @@ wine_prefix() {
     wineboot -i >/dev/null 2>&1
     wineserver -w
   fi
+  # Without a window manager, Wine waits two seconds for one each time a shown
+  # top-level window is hidden or destroyed; tell it the windows are unmanaged.
+  if [ ! -f "$WINEPREFIX/.unmanaged" ]; then
+    wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
+    wineserver -w
+    touch "$WINEPREFIX/.unmanaged"
+  fi
 }
