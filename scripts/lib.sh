@@ -57,7 +57,7 @@ start_xvfb() {
   export DISPLAY=":$n"
 }
 
-# wine_prefix: the build folder's own Wine prefix, made once.
+# wine_prefix [managed|unmanaged]: the build folder's own Wine prefix, made once.
 wine_prefix() {
   export WINEPREFIX="$root/build/win/wineprefix" WINEDEBUG=-all WINEARCH=win32
   export WINEDLLOVERRIDES="mscoree,mshtml=" # no Mono or Gecko install prompts
@@ -66,11 +66,14 @@ wine_prefix() {
     wineboot -i >/dev/null 2>&1
     wineserver -w
   fi
-  # Without a window manager, Wine waits two seconds for one each time a shown
-  # top-level window is hidden or destroyed; tell it the windows are unmanaged.
-  if [ ! -f "$WINEPREFIX/.unmanaged" ]; then
-    wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
+  # Without a window manager (a private Xvfb), Wine waits two seconds for one
+  # each time a shown top-level window is hidden or destroyed: there it is told
+  # that its windows are unmanaged. On a real desktop they stay managed.
+  local mode=${1:-unmanaged} value=N
+  [ "$mode" = managed ] && value=Y
+  if [ "$(cat "$WINEPREFIX/.window-mode" 2>/dev/null)" != "$mode" ]; then
+    wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d "$value" /f >/dev/null 2>&1
     wineserver -w
-    touch "$WINEPREFIX/.unmanaged"
+    echo "$mode" > "$WINEPREFIX/.window-mode"
   fi
 }
