@@ -9,8 +9,9 @@
 //      is in force, so a torn slot write leaves the one in force intact.
 //  F2. The log runs from the log_start of the slot in force to the end of the
 //      file. It is a run of complete frames, except that a crash may leave an
-//      incomplete last frame (the file ends within it, or the rest is zeros)
-//      or an end frame followed by leftovers; open cuts either away.
+//      incomplete last frame (the file ends within it, or its unwritten rest
+//      reads as zeros) or an end frame followed by leftovers; open cuts
+//      either away. Any other fault is damage, and open refuses the file.
 //  F3. Replaying the log gives the state after the last change that
 //      returned, or after the change that was in flight. A change is one frame,
 //      appended with one write and followed by one sync before its call
@@ -20,9 +21,10 @@
 //      it and syncs; copies it, with an end frame behind it, to the front,
 //      into bytes the log in force no longer covers, and syncs; moves the log
 //      to the front and syncs; then cuts the file after the copy and syncs.
-//  F5. When no call is in progress the file is at most `compacted` plus the
-//      larger of `compacted` and 1 MiB bytes long, `compacted` being the
-//      size of the file as compaction would write it.
+//  F5. When no call is in progress the file is at most twice its live
+//      bytes (names, keys, data) plus 1 MiB long; only a file of very many
+//      tiny records, whose framing outweighs them, may reach 1.25 times (plus
+//      64 KiB) the size a compaction would write.
 //
 // Invariants of the lock:
 //  L1. A database's file is opened and locked in one step of the file layer,
@@ -55,6 +57,7 @@ using namespace format;
 namespace {
 
 constexpr std::uint64_t compaction_slack = 1u << 20;
+constexpr std::uint64_t minimum_dead = 64u << 10;
 // Record numbers are ints, and a missing key is answered with -(n + 1).
 constexpr std::size_t max_records = std::size_t(std::numeric_limits<int>::max()) - 1;
 
@@ -106,6 +109,7 @@ void forget_tables(database& db) {
     db.by_id.clear();
     db.current = nullptr;
     db.compacted = compacted_base;
+    db.record_count = 0;
 }
 
 table* table_by_id(database& db, std::uint32_t id) { return id < db.by_id.size() ? db.by_id[id] : nullptr; }
@@ -144,16 +148,28 @@ std::unique_ptr<table> unlink_table(database& db, table& t, std::size_t& place) 
     db.by_name.erase(t.name);
     db.by_id[t.id] = nullptr;
     db.compacted -= t.compacted;
+    db.record_count -= t.records.size();
     if (db.current == &t) db.current = nullptr;
     return owned;
 }
 
 std::uint64_t record_bytes(const record& r) { return record_overhead + r.key_size + r.data_size; }
 
-void file_record(database& db, table& t, std::size_t position, const record& r) {
-    t.records.insert(position, r);
+void count_record(database& db, table& t, const record& r) {
     t.compacted += record_bytes(r);
     db.compacted += record_bytes(r);
+    db.record_count += 1;
+}
+
+void file_record(database& db, table& t, std::size_t position, const record& r) {
+    t.records.insert(position, r);
+    count_record(db, t, r);
+}
+
+// A record whose key is above every key of the table.
+void file_last_record(database& db, table& t, const record& r) {
+    t.records.push_back(r);
+    count_record(db, t, r);
 }
 
 void unfile_record(database& db, table& t, std::size_t position) {
@@ -161,6 +177,7 @@ void unfile_record(database& db, table& t, std::size_t position) {
     t.records.erase(position);
     t.compacted -= bytes;
     db.compacted -= bytes;
+    db.record_count -= 1;
 }
 
 void swap_data(database& db, table& t, record& r, std::uint64_t data_at, std::uint32_t data_size) {
@@ -203,9 +220,7 @@ bool replay_insert(database& db, table& t, const record& r) {
     std::string_view key = key_of(base, r);
     if (t.records.size() >= max_records) return false;
     if (t.records.size() == 0 || compare_bytes(key_of(base, t.records.back()), key) < 0) {
-        t.records.push_back(r);
-        t.compacted += record_bytes(r);
-        db.compacted += record_bytes(r);
+        file_last_record(db, t, r);
         return true;
     }
     bool found;
@@ -294,9 +309,7 @@ bool replay_body(database& db, std::size_t at, std::size_t end) {
                 if (t.records.size() >= max_records ||
                     (t.records.size() > 0 && compare_bytes(key_of(base, t.records.back()), key_of(base, r)) >= 0))
                     return false;
-                t.records.push_back(r);
-                t.compacted += record_bytes(r);
-                db.compacted += record_bytes(r);
+                file_last_record(db, t, r);
             }
             break;
         }
@@ -338,13 +351,20 @@ bool replay_log(database& db, std::size_t& cut) {
             cut = at;  // the last frame, not all written
             return true;
         }
-        if (get32(head + 4) != crc32c(0, head + frame_head_size, body)) return false;
+        std::size_t after = at + frame_head_size + body;
+        if (get32(head + 4) != crc32c(0, head + frame_head_size, body)) {
+            // The file system had made room for the whole frame, but the
+            // crash came before the rest of it was written: it reads as zeros.
+            if (base[after - 1] != 0 || !all_zero(base + after, size - after)) return false;
+            cut = at;
+            return true;
+        }
         if (body == 1 && static_cast<unsigned char>(head[frame_head_size]) == end_of_log) {
             cut = at;  // a compaction's leftovers
             return true;
         }
-        if (!replay_body(db, at + frame_head_size, at + frame_head_size + body)) return false;
-        at += frame_head_size + body;
+        if (!replay_body(db, at + frame_head_size, after)) return false;
+        at = after;
     }
     return true;
 }
@@ -372,10 +392,24 @@ bool read_header(database& db) {
 
 // ---- compaction ----
 
+// Names, keys and data: what the file holds beside its own framing.
+std::uint64_t live_bytes(const database& db) {
+    return db.compacted - compacted_base - table_overhead * db.tables.size() - record_overhead * db.record_count;
+}
+
+// When the dead bytes reach the compacted size (or 1 MiB), or the file
+// passes twice its live bytes plus 1 MiB; the latter only once the dead
+// bytes are a quarter of the compacted size (and 64 KiB), so that a file of
+// very many tiny records, whose framing outweighs them, doesn't compact at
+// every change.
 bool needs_compaction(const database& db) {
     std::uint64_t size = db.file.size();
-    return size > db.compacted && size - db.compacted >= std::max(db.compacted, compaction_slack) &&
-           db.compacted - header_size - frame_head_size <= std::numeric_limits<std::uint32_t>::max();
+    if (size <= db.compacted ||
+        db.compacted - header_size - frame_head_size > std::numeric_limits<std::uint32_t>::max())
+        return false;
+    std::uint64_t dead = size - db.compacted;
+    return dead >= std::max(db.compacted, compaction_slack) ||
+           (size > 2 * live_bytes(db) + compaction_slack && dead >= std::max(db.compacted / 4, minimum_dead));
 }
 
 // Builds the compacted image (the header as it is, then one checkpoint frame
@@ -618,6 +652,7 @@ void abandon_frame(database& db) {
             db.by_name.emplace(t.name, &t);
             db.by_id[t.id] = &t;
             db.compacted += t.compacted;
+            db.record_count += t.records.size();
             break;
         case undo_step::inserted:
             unfile_record(db, t, step->index);

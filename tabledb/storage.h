@@ -63,6 +63,7 @@ struct database {
     int newer_slot = 0;
     std::uint32_t sequence = 0;
     std::uint64_t compacted = 0;       // the size the file would have after a compaction
+    std::uint64_t record_count = 0;    // in all tables
 
     bool frame_open = false;
     bool in_batch = false;

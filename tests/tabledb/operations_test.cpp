@@ -1,0 +1,184 @@
+// The public calls' results, on real files in a temporary folder.
+#include <algorithm>
+#include <functional>
+#include <random>
+
+#include "support.h"
+#include "tabledb/tabledb.h"
+
+using namespace tabledb;
+
+namespace {
+
+class Operations : public testdb::Folder {};
+
+struct step {
+    const char* what;
+    std::function<int()> call;
+    int expected;
+};
+
+void run_steps(const std::vector<step>& steps) {
+    for (const step& s : steps) EXPECT_EQ(s.call(), s.expected) << s.what;
+}
+
+TEST_F(Operations, CreateOpenSelectAndCloseAnswerAsTheyShould) {
+    std::string a = path("a.tdb"), b = path("b.tdb"), text = path("text.tdb");
+    testdb::write_file(text, "just some text, not a database at all, long enough for a header........");
+    std::filesystem::create_directory(dir / "folder.tdb");
+    run_steps({
+        {"create a new file", [&] { return create_database(a); }, DB_OK},
+        {"create it again while held", [&] { return create_database(a); }, DB_EXISTS_ALREADY},
+        {"open it while held", [&] { return open_database(a); }, DB_LOCK_FAIL},
+        {"close it", [&] { return close_database(), DB_OK; }, DB_OK},
+        {"create over the existing file", [&] { return create_database(a); }, DB_EXISTS_ALREADY},
+        {"create over a text file", [&] { return create_database(text); }, DB_EXISTS_ALREADY},
+        {"open a missing file", [&] { return open_database(path("missing.tdb")); }, DB_OPEN_FAIL},
+        {"open a text file", [&] { return open_database(text); }, DB_OPEN_FAIL},
+        {"open a folder", [&] { return open_database(path("folder.tdb")); }, DB_OPEN_FAIL},
+        {"create in a missing folder", [&] { return create_database(path("no/such/dir.tdb")); }, DB_OPEN_FAIL},
+        {"open the closed file", [&] { return open_database(a); }, DB_OK},
+        {"create a second file", [&] { return create_database(b); }, DB_OK},
+        {"select the first by its path", [&] { return select_database(a); }, DB_OK},
+        {"select by another spelling", [&] { return select_database((dir / "." / "a.tdb").string()); }, DB_OPEN_FAIL},
+        {"select a file not held", [&] { return select_database(text); }, DB_OPEN_FAIL},
+        {"open by another spelling", [&] { return open_database((dir / "." / "a.tdb").string()); }, DB_LOCK_FAIL},
+        {"close the current (first)", [&] { return close_database(), DB_OK; }, DB_OK},
+        {"select the closed one", [&] { return select_database(a); }, DB_OPEN_FAIL},
+        {"select the second", [&] { return select_database(b); }, DB_OK},
+    });
+    // The text file and the folder were refused without being touched.
+    EXPECT_EQ(testdb::read_file(text), "just some text, not a database at all, long enough for a header........");
+}
+
+TEST_F(Operations, EachDatabaseKeepsItsOwnCurrentTable) {
+    ASSERT_EQ(create_database(path("a.tdb")), DB_OK);
+    create_table("in a");
+    insert_record("k", "from a");
+    ASSERT_EQ(create_database(path("b.tdb")), DB_OK);
+    create_table("in b");
+    insert_record("k", "from b");
+    ASSERT_EQ(select_database(path("a.tdb")), DB_OK);
+    EXPECT_EQ(record_data(1), "from a");
+    ASSERT_EQ(select_database(path("b.tdb")), DB_OK);
+    EXPECT_EQ(record_data(1), "from b");
+    close_database();
+    EXPECT_THROW(table_list(), fatal_error);  // none is current after close
+    close_database();                         // and closing again does nothing
+}
+
+TEST_F(Operations, TablesKeepTheirOrderOfCreationThroughRenameAndDelete) {
+    ASSERT_EQ(create_database(path("t.tdb")), DB_OK);
+    run_steps({
+        {"create beta", [] { return create_table("beta"); }, DB_OK},
+        {"create alpha", [] { return create_table("alpha"); }, DB_OK},
+        {"create Settings", [] { return create_table("Settings"); }, DB_OK},
+        {"create settings", [] { return create_table("settings"); }, DB_OK},
+        {"create the empty name", [] { return create_table(""); }, DB_OK},
+        {"create alpha again", [] { return create_table("alpha"); }, DB_EXISTS_ALREADY},
+        {"select alpha", [] { return select_table("alpha"); }, DB_OK},
+        {"select Alpha", [] { return select_table("Alpha"); }, DB_OPEN_FAIL},
+        {"select a name with a blank", [] { return select_table("alpha "); }, DB_OPEN_FAIL},
+    });
+    EXPECT_EQ(table_list(), (std::vector<std::string>{"beta", "alpha", "Settings", "settings", ""}));
+
+    // A failed create or select leaves alpha selected.
+    insert_record("in alpha", "");
+    rename_table("alpha", "Alpha");
+    EXPECT_EQ(table_size(), 1);  // the renamed table stays selected
+    delete_table("no such table");
+    delete_table("");
+    EXPECT_EQ(table_list(), (std::vector<std::string>{"beta", "Alpha", "Settings", "settings"}));
+
+    ASSERT_EQ(select_database(path("t.tdb")), DB_OK);
+    close_database();
+    ASSERT_EQ(open_database(path("t.tdb")), DB_OK);
+    EXPECT_EQ(table_list(), (std::vector<std::string>{"beta", "Alpha", "Settings", "settings"}));
+    ASSERT_EQ(select_table("Alpha"), DB_OK);
+    EXPECT_EQ(record_key(1), "in alpha");
+    delete_table("Alpha");
+    EXPECT_THROW(table_size(), fatal_error);  // the deleted table was current
+    ASSERT_EQ(create_table("Alpha"), DB_OK);
+    EXPECT_EQ(table_size(), 0);  // a new table of the old name starts empty
+}
+
+TEST_F(Operations, RecordsAreNumberedInUnsignedByteOrderOfTheirKeys) {
+    ASSERT_EQ(create_database(path("k.tdb")), DB_OK);
+    create_table("keys");
+    // Expected order: by unsigned byte, a prefix before the longer key.
+    const std::vector<std::string> sorted = {
+        "", std::string(1, '\0'), std::string("\0\0", 2), "B", "Zebra", "a", "a\tb", "ab", "apple", "b",
+        "\x7f", "\x80", "\xe9t\xe9", "\xff"};
+    std::vector<std::string> shuffled = sorted;
+    std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(7));
+    for (const std::string& key : shuffled) ASSERT_EQ(insert_record(key, "data of " + key), DB_OK);
+    for (const std::string& key : shuffled) EXPECT_EQ(insert_record(key, "again"), DB_EXISTS_ALREADY);
+
+    ASSERT_EQ(table_size(), int(sorted.size()));
+    for (int k = 1; k <= table_size(); ++k) {
+        EXPECT_EQ(record_key(k), sorted[k - 1]) << k;
+        EXPECT_EQ(record_data(k), "data of " + sorted[k - 1]) << k;
+    }
+
+    struct lookup {
+        std::string key;
+        int expected;
+    };
+    const std::vector<lookup> lookups = {
+        {"", 1},       {"B", 4},         {"ab", 8},          {"\xff", 14},
+        {"A", -4},     {"Zebr", -5},     {"Zebras", -6},     {"aa", -8},
+        {"c", -11},    {"\xfe", -14},    {std::string("\xff\0", 2), -15}, {std::string(1, '\1'), -4},
+    };
+    for (const lookup& l : lookups) EXPECT_EQ(find_key(l.key), l.expected) << testing::PrintToString(l.key);
+
+    create_table("empty");
+    EXPECT_EQ(find_key("anything"), -1);
+    EXPECT_EQ(table_size(), 0);
+}
+
+TEST_F(Operations, DataIsGivenBackUnchangedAndSurvivesReopening) {
+    std::string file = path("d.tdb");
+    ASSERT_EQ(create_database(file), DB_OK);
+    create_table("Settings");
+    const std::vector<std::pair<std::string, std::string>> records = {
+        {"App Name", "  leading and trailing blanks  "},
+        {"Lines", "first\r\nsecond\nthird\r"},
+        {"Nul", std::string("a\0b\0", 4)},
+        {"Password", ""},
+        {"Umlaut", "\xc3\xa4\xc3\xb6\xc3\xbc"},
+    };
+    for (const auto& [key, data] : records) insert_record(key, data);
+    replace_data(find_key("Password"), "secret");
+    replace_data(find_key("Lines"), "");
+    replace_data(find_key("Lines"), "again\n");
+    delete_record(find_key("Nul"));
+    insert_record("Nul", "back");
+
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_EQ(select_table("Settings"), DB_OK);
+        EXPECT_EQ(table_size(), 5);
+        EXPECT_EQ(record_data(find_key("App Name")), "  leading and trailing blanks  ");
+        EXPECT_EQ(record_data(find_key("Lines")), "again\n");
+        EXPECT_EQ(record_data(find_key("Nul")), "back");
+        EXPECT_EQ(record_data(find_key("Password")), "secret");
+        EXPECT_EQ(record_data(find_key("Umlaut")), "\xc3\xa4\xc3\xb6\xc3\xbc");
+        close_database();
+        ASSERT_EQ(open_database(file), DB_OK);
+    }
+}
+
+TEST_F(Operations, ItemsUpTo64MiBAreKept) {
+    std::string file = path("big.tdb");
+    ASSERT_EQ(create_database(file), DB_OK);
+    create_table("big");
+    std::string data(64u << 20, 'x');
+    data.front() = 'A';
+    data.back() = 'Z';
+    ASSERT_EQ(insert_record("k", data), DB_OK);
+    close_database();
+    ASSERT_EQ(open_database(file), DB_OK);
+    ASSERT_EQ(select_table("big"), DB_OK);
+    EXPECT_TRUE(record_data(1) == data);
+}
+
+}  // namespace
