@@ -35,9 +35,9 @@ const std::string& temp_dir() {
 
 std::string temp_path(const std::string& name) { return temp_dir() + "/" + name; }
 
-void write_file(const std::string& path, const unsigned char* bytes, std::size_t size) {
+void write_file(const std::string& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes), static_cast<std::streamsize>(size));
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   if (!out.flush()) finding("cannot write " + path);
 }
 

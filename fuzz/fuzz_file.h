@@ -9,7 +9,7 @@ namespace fuzz {
 // A path in a temporary folder of this process, removed at exit.
 std::string temp_path(const std::string& name);
 
-void write_file(const std::string& path, const unsigned char* bytes, std::size_t size);
+void write_file(const std::string& path, const std::string& bytes);
 std::string read_file(const std::string& path);
 
 // Reports the failure on standard error and aborts: the fuzzer's finding.

@@ -72,5 +72,16 @@ int main(int argc, char** argv) {
     fill("Big", 4, 200);
     for (int round = 0; round < 20; ++round) tabledb::replace_data(1 + round % 4, std::string(200, 'A' + round % 26));
   });
+  // Compacted: a large record shrunk leaves over 1 MiB of dead bytes, so
+  // the file is rewritten as whole tables, and a few changes follow.
+  make(dir, "compacted.tdb", [] {
+    fill("Kept", 6, 30);
+    fill("Other", 3, 2);
+    tabledb::insert_record("big", std::string(1100u << 10, 'b'));
+    tabledb::replace_data(tabledb::find_key("big"), "small now");
+    tabledb::select_table("Kept");
+    tabledb::delete_record(2);
+    tabledb::insert_record("after", "the compaction");
+  });
   return 0;
 }
