@@ -41,54 +41,9 @@ ChildRoutine::ChildRoutine(const std::string& name, ChildMain routine) { child_r
 
 }  // namespace support
 
-namespace {
-
-// Under Wine with no window manager, hiding or destroying a top-level window
-// waits two seconds for a window manager to withdraw it. Wine is told, for
-// this program alone, that its windows are not managed. The display driver
-// reads that as the process starts, so the first run that sets it starts the
-// program again and gives that run's result.
-bool unmanaged_windows_under_wine(int& exit_code) {
-    if (!GetProcAddress(GetModuleHandleA("ntdll.dll"), "wine_get_version")) return false;
-    char path[MAX_PATH + 1] = "";
-    GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string exe = path;
-    std::string key_name = "Software\\Wine\\AppDefaults\\" + exe.substr(exe.find_last_of("\\/") + 1) + "\\X11 Driver";
-    HKEY key = nullptr;
-    if (RegCreateKeyExA(HKEY_CURRENT_USER, key_name.c_str(), 0, nullptr, 0, KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr,
-                        &key, nullptr) != ERROR_SUCCESS)
-        return false;
-    char value[8] = "";
-    DWORD size = sizeof value;
-    bool set_before = RegQueryValueExA(key, "Managed", nullptr, nullptr, reinterpret_cast<BYTE*>(value), &size) ==
-                          ERROR_SUCCESS &&
-                      value[0] == 'N';
-    if (!set_before) RegSetValueExA(key, "Managed", 0, REG_SZ, reinterpret_cast<const BYTE*>("N"), 2);
-    RegCloseKey(key);
-    if (set_before) return false;
-
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION again{};
-    std::string command = GetCommandLineA();
-    if (!CreateProcessA(path, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &again))
-        return false;
-    WaitForSingleObject(again.hProcess, INFINITE);
-    DWORD code = 1;
-    GetExitCodeProcess(again.hProcess, &code);
-    CloseHandle(again.hThread);
-    CloseHandle(again.hProcess);
-    exit_code = static_cast<int>(code);
-    return true;
-}
-
-}  // namespace
-
 // The test program: GoogleTest's tests, or, started with --child=NAME, the
 // child routine of that name.
 int main(int argc, char** argv) {
-    int started_again = 0;
-    if (unmanaged_windows_under_wine(started_again)) return started_again;
     const std::string child_flag = "--child=";
     if (argc >= 2 && std::string(argv[1]).rfind(child_flag, 0) == 0) {
         auto routine = support::child_routines().find(std::string(argv[1]).substr(child_flag.size()));
@@ -138,6 +93,8 @@ void pump() {
 
 namespace {
 
+void CALLBACK on_guard_timer(HWND, UINT, UINT_PTR, DWORD);
+
 void close_if_held(const std::string& path) {
     if (!path.empty() && tabledb::select_database(path) == tabledb::DB_OK) tabledb::close_database();
 }
@@ -169,6 +126,7 @@ void start_program() {
         started = true;
         editor::program_startup();
         tk::openWindow(editor::MainWin);
+        SetTimer(nullptr, 0, 50, on_guard_timer);
     }
     reset_program();
 }
@@ -454,6 +412,10 @@ void post_key(HWND window, UINT key) {
     PostMessageA(window, WM_KEYUP, key, 1 | (scan << 16) | 0xC0000000u);
 }
 
+// Longer texts are pasted: an edit lays its whole line out again for every
+// typed character.
+constexpr std::size_t pasted_from = 256;
+
 void answer_prompt(HWND dialog, const Answer* answer) {
     using namespace editor;
     HWND edit = tk::getHandle(vEdit);
@@ -464,7 +426,10 @@ void answer_prompt(HWND dialog, const Answer* answer) {
     if (answer->typed) {
         SendMessageA(edit, EM_SETSEL, 0, -1);
         SendMessageA(edit, WM_CLEAR, 0, 0);
-        for (char c : *answer->typed) SendMessageA(edit, WM_CHAR, static_cast<unsigned char>(c), 1);
+        if (answer->typed->size() > pasted_from)
+            SendMessageA(edit, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(answer->typed->c_str()));
+        else
+            for (char c : *answer->typed) SendMessageA(edit, WM_CHAR, static_cast<unsigned char>(c), 1);
     }
     switch (answer->how) {
         case Answer::Ok:
@@ -487,22 +452,38 @@ void answer_prompt(HWND dialog, const Answer* answer) {
     }
 }
 
-void CALLBACK on_answer_timer(HWND, UINT, UINT_PTR, DWORD) {
-    Answering* now = answering_now;
-    if (!now) return;
+// Reads the dialog that has opened, if one has and it is not answered yet,
+// and answers it with the next answer (or cancels it when none is left).
+void on_dialog(Answering& now) {
     HWND box = open_message_box();
     HWND dialog = box ? box : open_prompt();
-    if (!dialog || dialog == now->answered) return;
-    now->answered = dialog;
-    const Answer* answer = now->next < now->answers.size() ? &now->answers[now->next++] : nullptr;
+    if (!dialog || dialog == now.answered) return;
+    now.answered = dialog;
+    const Answer* answer = now.next < now.answers.size() ? &now.answers[now.next++] : nullptr;
     Seen seen = box ? read_message_box(box) : read_prompt(dialog);
     seen.unexpected = answer == nullptr;
-    now->seen.push_back(seen);
+    now.seen.push_back(seen);
     if (answer && answer->inspect) answer->inspect();
     if (box)
         answer_message_box(box, answer);
     else
         answer_prompt(dialog, answer);
+}
+
+void CALLBACK on_answer_timer(HWND, UINT, UINT_PTR, DWORD) {
+    if (answering_now) on_dialog(*answering_now);
+}
+
+// Outside `answering`, a dialog that opens is a fault of the test or of the
+// program: it is reported and closed, so that the test goes on.
+Answering unexpected_dialogs;
+void CALLBACK on_guard_timer(HWND, UINT, UINT_PTR, DWORD) {
+    if (answering_now) return;
+    std::size_t before = unexpected_dialogs.seen.size();
+    on_dialog(unexpected_dialogs);
+    for (std::size_t i = before; i < unexpected_dialogs.seen.size(); ++i)
+        ADD_FAILURE() << "a dialog opened with no answer waiting: \"" << unexpected_dialogs.seen[i].title << "\": "
+                      << unexpected_dialogs.seen[i].text;
 }
 
 }  // namespace

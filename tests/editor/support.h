@@ -68,10 +68,12 @@ private:
 // no file dialog answers left over, and the editor's files closed afterwards
 // (so that the folder can go).
 class EditorTest : public ::testing::Test {
+public:
+    TempDir dir;
+
 protected:
     void SetUp() override;
     void TearDown() override;
-    TempDir dir;
 };
 
 // --- file dialogs ------------------------------------------------------------------
@@ -97,7 +99,9 @@ struct Answer {
     };
     How how = Ok;
     // Prompt: when set, the edit's text is selected and replaced by these
-    // characters, typed one by one (WM_CHAR), before the answer is given.
+    // characters, typed one by one (WM_CHAR), before the answer is given; a
+    // text longer than 256 characters is pasted whole (EM_REPLACESEL), and
+    // the edit keeps what its limit allows.
     std::optional<std::string> typed;
     // When set, runs inside the dialog's loop while the dialog is open, just
     // before it is answered: to look at the program meanwhile.
@@ -142,7 +146,9 @@ struct Seen {
 // Runs the action; each message box or prompt that opens meanwhile is
 // answered with the next answer, in order. Gives what every dialog showed.
 // A dialog that opens when no answer is left is closed as cancelled and
-// reported with `unexpected` set, so that a test never hangs.
+// reported with `unexpected` set, so that a test never hangs. Outside
+// `answering`, once start_program has run, a dialog that opens (a fatal
+// database error's box, say) fails the test and is closed the same way.
 std::vector<Seen> answering(const std::vector<Answer>& answers, const std::function<void()>& action);
 
 // --- driving the program -----------------------------------------------------------
