@@ -40,9 +40,9 @@ bool may_replace(const std::string& path) {
 
 void report(const std::string& text) { tk::messageBox(text, error_title, error_style); }
 
-// Closes the editor's own file, its edited text written back first.
+// Closes the editor's own file; the text being edited has been written back
+// into it before.
 void close_editor_file() {
-    write_back_edited_text();
     if (select_editor_file()) tabledb::close_database();
 }
 
@@ -80,6 +80,7 @@ void File_New_Click(tk::Id, tk::Event, const tk::Params&) {
     if (path != chosen && file_exists(path) && !may_replace(path)) return;
 
     if (path == current_file) {
+        write_back_edited_text();
         close_editor_file();
         current_file.clear();
         end_editing_and_empty_view();
@@ -92,6 +93,7 @@ void File_New_Click(tk::Id, tk::Event, const tk::Params&) {
         return;
     }
     if (!current_file.empty()) {
+        write_back_edited_text();
         close_editor_file();
         tabledb::select_database(path);
     }
@@ -132,6 +134,7 @@ void File_Open_Click(tk::Id, tk::Event, const tk::Params&) {
         std::string typed = prompt_text("Please enter a password to edit this file", "Password Protected", ES_PASSWORD);
         bool matches = password_matches(stored, typed);
         wipe(typed);
+        wipe(stored);
         if (!matches) {
             // The prompt's nested loop may have made another file current.
             tabledb::select_database(path);
@@ -140,6 +143,9 @@ void File_Open_Click(tk::Id, tk::Event, const tk::Params&) {
         }
     }
 
+    // Every check has passed: the text being edited goes into its own file
+    // before the view is emptied.
+    write_back_edited_text();
     tabledb::select_database(path);
     tabledb::select_table(settings_table);
     std::string app_name = get_setting(app_name_key);
