@@ -1,6 +1,9 @@
 #include "tabledb/file_io.h"
 
 #include <algorithm>
+#include <limits>
+#include <memory>
+#include <new>
 #include <utility>
 
 #include "tabledb/file_io_os.h"
@@ -65,6 +68,46 @@ status open(const std::string& path, file& f) {
 
 bool read(const file& f, std::uint64_t offset, char* to, std::size_t n) {
     return offset <= f.size_ && n <= f.size_ - offset && os::read(f.handle_, offset, to, n);
+}
+
+view::view(view&& other) noexcept
+    : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)),
+      mapped_(std::exchange(other.mapped_, false)) {}
+
+view& view::operator=(view&& other) noexcept {
+    if (this != &other) {
+        release();
+        data_ = std::exchange(other.data_, nullptr);
+        size_ = std::exchange(other.size_, 0);
+        mapped_ = std::exchange(other.mapped_, false);
+    }
+    return *this;
+}
+
+view::~view() { release(); }
+
+void view::release() {
+    if (mapped_) os::unmap(data_, size_);
+    else delete[] data_;
+    data_ = nullptr;
+    size_ = 0;
+    mapped_ = false;
+}
+
+bool load(const file& f, view& v) {
+    v.release();
+    if (f.size_ > std::numeric_limits<std::size_t>::max() / 4) return false;
+    std::size_t n = std::size_t(f.size_);
+    if (n > 0 && os::map(f.handle_, n, v.data_)) {
+        v.mapped_ = true;
+        v.size_ = n;
+        return true;
+    }
+    std::unique_ptr<char[]> bytes(new (std::nothrow) char[n == 0 ? 1 : n]);
+    if (!bytes || !os::read(f.handle_, 0, bytes.get(), n)) return false;
+    v.data_ = bytes.release();
+    v.size_ = n;
+    return true;
 }
 
 bool append(file& f, const char* data, std::size_t n) {

@@ -13,6 +13,8 @@ namespace tabledb::io {
 
 enum class status { ok, exists, locked, failed };
 
+class view;
+
 // An open database file, held with the exclusive lock until it is closed or
 // the process ends. `size` is the file's length as this layer has made it.
 class file {
@@ -36,11 +38,38 @@ private:
     friend bool replace(file& f, std::uint64_t offset, const char* data, std::size_t n);
     friend bool truncate(file& f, std::uint64_t size);
     friend bool read(const file& f, std::uint64_t offset, char* to, std::size_t n);
+    friend bool load(const file& f, view& v);
+// The whole file. The view must not outlive a cut of the file below its size.
+bool load(const file& f, view& v);
     friend bool sync(file& f);
     friend void close(file& f);
 
     std::intptr_t handle_ = invalid;
     std::uint64_t size_ = 0;
+};
+
+// The bytes of a file as they were when it was loaded, read-only: mapped
+// where the platform allows it, so that loading a file costs no copy,
+// otherwise read into memory of its own.
+class view {
+public:
+    view() = default;
+    view(const view&) = delete;
+    view& operator=(const view&) = delete;
+    view(view&& other) noexcept;
+    view& operator=(view&& other) noexcept;
+    ~view();
+
+    const char* data() const { return data_; }
+    std::size_t size() const { return size_; }
+
+private:
+    friend bool load(const file& f, view& v);
+    void release();
+
+    const char* data_ = nullptr;
+    std::size_t size_ = 0;
+    bool mapped_ = false;
 };
 
 // A new empty file, locked; exists when a file of that path is there already.
@@ -49,6 +78,8 @@ status create(const std::string& path, file& f);
 status open(const std::string& path, file& f);
 
 bool read(const file& f, std::uint64_t offset, char* to, std::size_t n);
+// The whole file. The view must not outlive a cut of the file below its size.
+bool load(const file& f, view& v);
 bool append(file& f, const char* data, std::size_t n);
 // Overwrites bytes that lie within the file.
 bool replace(file& f, std::uint64_t offset, const char* data, std::size_t n);

@@ -13,6 +13,10 @@ namespace tabledb::io::os {
 status create(const std::string& path, std::intptr_t& handle);
 status open(const std::string& path, std::intptr_t& handle, std::uint64_t& size);
 bool read(std::intptr_t handle, std::uint64_t offset, char* to, std::size_t n);
+// Maps the first n bytes read-only; false where the platform doesn't (the
+// caller reads them instead).
+bool map(std::intptr_t handle, std::size_t n, const char*& data);
+void unmap(const char* data, std::size_t n);
 bool write(std::intptr_t handle, std::uint64_t offset, const char* data, std::size_t n);
 bool sync(std::intptr_t handle);
 bool truncate(std::intptr_t handle, std::uint64_t size);

@@ -1,10 +1,16 @@
 // POSIX: the lock is flock(LOCK_EX) on the open file description, which
 // conflicts with any other open of the file, in this process or another, and
 // goes with the descriptor when it is closed or the process ends.
+//
+// A loaded file is mapped: its pages come straight from the page cache. The
+// lock is advisory here, so a program that ignores it and cuts the file short
+// behind our back would make a read of the lost pages fault; every program
+// that opens the file through this library is kept out.
 #include <cerrno>
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -80,6 +86,15 @@ bool read(std::intptr_t handle, std::uint64_t offset, char* to, std::size_t n) {
     }
     return true;
 }
+
+bool map(std::intptr_t handle, std::size_t n, const char*& data) {
+    void* p = mmap(nullptr, n, PROT_READ, MAP_PRIVATE | MAP_POPULATE, int(handle), 0);
+    if (p == MAP_FAILED) return false;
+    data = static_cast<const char*>(p);
+    return true;
+}
+
+void unmap(const char* data, std::size_t n) { munmap(const_cast<char*>(data), n); }
 
 bool write(std::intptr_t handle, std::uint64_t offset, const char* data, std::size_t n) {
     while (n > 0) {

@@ -64,6 +64,12 @@ bool read(std::intptr_t handle, std::uint64_t offset, char* to, std::size_t n) {
     return true;
 }
 
+// A mapped view would keep the file from being cut at open (SetEndOfFile
+// fails on a mapped file), so the file is read instead.
+bool map(std::intptr_t, std::size_t, const char*&) { return false; }
+
+void unmap(const char*, std::size_t) {}
+
 bool write(std::intptr_t handle, std::uint64_t offset, const char* data, std::size_t n) {
     while (n > 0) {
         OVERLAPPED o = at(offset);

@@ -12,16 +12,16 @@ int compare_bytes(std::string_view a, std::string_view b) {
     return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
 }
 
-std::size_t record_list::lower_bound(const char* base, std::string_view key, bool& found) const {
+std::size_t record_list::lower_bound(const image& bytes, std::string_view key, bool& found) const {
     found = false;
     // The first run whose last key is not below `key` holds the answer.
     auto run = std::partition_point(runs_.begin(), runs_.end(), [&](const std::vector<record>& r) {
-        return compare_bytes(key_of(base, r.back()), key) < 0;
+        return compare_bytes(key_of(bytes, r.back()), key) < 0;
     });
     if (run == runs_.end()) return count_;
     auto in = std::partition_point(run->begin(), run->end(),
-                                   [&](const record& r) { return compare_bytes(key_of(base, r), key) < 0; });
-    found = compare_bytes(key_of(base, *in), key) == 0;
+                                   [&](const record& r) { return compare_bytes(key_of(bytes, r), key) < 0; });
+    found = compare_bytes(key_of(bytes, *in), key) == 0;
     return starts_[std::size_t(run - runs_.begin())] + std::size_t(in - run->begin());
 }
 

@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "tabledb/image.h"
+
 namespace tabledb {
 
 struct record {
@@ -26,8 +28,8 @@ public:
     std::size_t size() const { return count_; }
 
     // The first position (from 0) whose key is not below `key`, and whether
-    // the key there is `key` itself. `base` is the image the records point into.
-    std::size_t lower_bound(const char* base, std::string_view key, bool& found) const;
+    // the key there is `key` itself. `bytes` is the image the records point into.
+    std::size_t lower_bound(const image& bytes, std::string_view key, bool& found) const;
 
     record& at(std::size_t position);
     const record& at(std::size_t position) const;
@@ -60,8 +62,8 @@ private:
     std::size_t count_ = 0;
 };
 
-inline std::string_view key_of(const char* base, const record& r) { return {base + r.key_at, r.key_size}; }
-inline std::string_view data_of(const char* base, const record& r) { return {base + r.data_at, r.data_size}; }
+inline std::string_view key_of(const image& bytes, const record& r) { return {bytes.at(r.key_at), r.key_size}; }
+inline std::string_view data_of(const image& bytes, const record& r) { return {bytes.at(r.data_at), r.data_size}; }
 
 // Unsigned byte order, a prefix before the longer text.
 int compare_bytes(std::string_view a, std::string_view b);

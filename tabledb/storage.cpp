@@ -36,9 +36,10 @@
 //  L3. Every other open of a held file fails, from this process or another:
 //      the public layer answers DB_LOCK_FAIL.
 //
-// In memory, the image mirrors the file byte for byte, and the open frame
-// lies beyond its end; records point into the image, so opening a file costs
-// one read, one checksum pass and one pass that files the records.
+// In memory, the image holds the file's bytes from the log start on, and the
+// open frame beyond its end; records point into the image, so opening a file
+// costs one mapping (or read), one checksum pass and one pass that files the
+// records.
 #include "tabledb/storage.h"
 
 #include <algorithm>
@@ -94,7 +95,6 @@ bool move_log(database& db, std::uint64_t log_start) {
     char p[slot_size];
     encode_slot(p, db.sequence + 1, log_start);
     if (!io::replace(db.file, slot_index * slot_size, p, slot_size) || !io::sync(db.file)) return false;
-    std::memcpy(db.bytes.data() + slot_index * slot_size, p, slot_size);
     db.newer_slot = slot_index;
     db.sequence += 1;
     db.log_start = log_start;
@@ -216,24 +216,24 @@ struct reader {
 };
 
 bool replay_insert(database& db, table& t, const record& r) {
-    const char* base = db.bytes.data();
-    std::string_view key = key_of(base, r);
+    std::string_view key = key_of(db.bytes, r);
     if (t.records.size() >= max_records) return false;
-    if (t.records.size() == 0 || compare_bytes(key_of(base, t.records.back()), key) < 0) {
+    if (t.records.size() == 0 || compare_bytes(key_of(db.bytes, t.records.back()), key) < 0) {
         file_last_record(db, t, r);
         return true;
     }
     bool found;
-    std::size_t position = t.records.lower_bound(base, key, found);
+    std::size_t position = t.records.lower_bound(db.bytes, key, found);
     if (found) return false;
     file_record(db, t, position, r);
     return true;
 }
 
 // Applies the entries of one frame body. False when they are not what the
-// writer can have written: the file is damaged.
+// writer can have written: the file is damaged. The log being replayed lies
+// wholly in the loaded part of the image, so `base` reaches all of it.
 bool replay_body(database& db, std::size_t at, std::size_t end) {
-    const char* base = db.bytes.data();
+    const char* base = db.bytes.at(0);
     reader in{base, at, end};
     while (in.ok && in.at < end) {
         unsigned char kind = in.byte();
@@ -273,7 +273,7 @@ bool replay_body(database& db, std::size_t at, std::size_t end) {
                 if (!replay_insert(db, *t, r)) return false;
             } else {
                 bool found;
-                std::size_t position = t->records.lower_bound(base, key_of(base, r), found);
+                std::size_t position = t->records.lower_bound(db.bytes, key_of(db.bytes, r), found);
                 if (!found) return false;
                 swap_data(db, *t, t->records.at(position), r.data_at, r.data_size);
             }
@@ -285,7 +285,7 @@ bool replay_body(database& db, std::size_t at, std::size_t end) {
             std::size_t key = in.item(size);
             if (!in.ok || !t) return false;
             bool found;
-            std::size_t position = t->records.lower_bound(base, {base + key, size}, found);
+            std::size_t position = t->records.lower_bound(db.bytes, {base + key, size}, found);
             if (!found) return false;
             unfile_record(db, *t, position);
             break;
@@ -307,7 +307,7 @@ bool replay_body(database& db, std::size_t at, std::size_t end) {
                 r.data_at = in.item(r.data_size);
                 if (!in.ok) return false;
                 if (t.records.size() >= max_records ||
-                    (t.records.size() > 0 && compare_bytes(key_of(base, t.records.back()), key_of(base, r)) >= 0))
+                    (t.records.size() > 0 && compare_bytes(key_of(db.bytes, t.records.back()), key_of(db.bytes, r)) >= 0))
                     return false;
                 file_last_record(db, t, r);
             }
@@ -329,7 +329,7 @@ constexpr std::size_t no_cut = std::numeric_limits<std::size_t>::max();
 // Replays the log; the offset where the file is to be cut (no_cut when it
 // ends cleanly). False when the file is damaged.
 bool replay_log(database& db, std::size_t& cut) {
-    const char* base = db.bytes.data();
+    const char* base = db.bytes.at(0);
     std::size_t size = db.bytes.size();
     std::size_t at = std::size_t(db.log_start);
     cut = no_cut;
@@ -371,7 +371,7 @@ bool replay_log(database& db, std::size_t& cut) {
 
 // Chooses the slot in force. False when the header is not ours or damaged.
 bool read_header(database& db) {
-    slot s[2] = {decode_slot(db.bytes.data()), decode_slot(db.bytes.data() + slot_size)};
+    slot s[2] = {decode_slot(db.bytes.at(0)), decode_slot(db.bytes.at(slot_size))};
     if (!s[0].ours || !s[1].ours) return false;
     int newer;
     if (s[0].valid && s[1].valid) {
@@ -416,8 +416,8 @@ bool needs_compaction(const database& db) {
 // holding every table whole) and points the records into it.
 void build_compacted(database& db, image& fresh) {
     fresh.reserve(std::size_t(db.compacted));  // all or nothing: no record moves before this
-    const char* old_base = db.bytes.data();
-    fresh.append(old_base, header_size);
+    const image& old = db.bytes;
+    fresh.append(old.at(0), header_size);
     fresh.grow(frame_head_size);
     *fresh.grow(1) = char(checkpoint);
     db.by_id.clear();
@@ -435,14 +435,14 @@ void build_compacted(database& db, image& fresh) {
             put32(q, r.key_size);
             put32(q + 4, r.data_size);
             std::size_t key_at = fresh.size();
-            fresh.append(old_base + r.key_at, r.key_size);
+            fresh.append(old.at(r.key_at), r.key_size);
             std::size_t data_at = fresh.size();
-            fresh.append(old_base + r.data_at, r.data_size);
+            fresh.append(old.at(r.data_at), r.data_size);
             r.key_at = key_at;
             r.data_at = data_at;
         });
     }
-    char* head = fresh.data() + header_size;
+    char* head = fresh.writable(header_size);
     std::uint32_t body = std::uint32_t(fresh.size() - header_size - frame_head_size);
     put32(head, body);
     put32(head + 4, crc32c(0, head + frame_head_size, body));
@@ -453,7 +453,7 @@ bool compact(database& db) {
     image fresh;
     build_compacted(db, fresh);
     db.bytes = std::move(fresh);
-    const char* snapshot = db.bytes.data() + header_size;
+    const char* snapshot = db.bytes.at(header_size);
     std::size_t snapshot_size = db.bytes.size() - header_size;
 
     char end_frame[end_frame_size];
@@ -478,28 +478,6 @@ char* add_entry(database& db, unsigned char kind, std::size_t size) {
 }
 
 }  // namespace
-
-// ---- image ----
-
-void image::reserve(std::size_t n) {
-    if (n <= capacity_) return;
-    std::unique_ptr<char[]> fresh(new char[n]);
-    if (size_ > 0) std::memcpy(fresh.get(), bytes_.get(), size_);
-    bytes_ = std::move(fresh);
-    capacity_ = n;
-}
-
-char* image::grow(std::size_t n) {
-    if (n > std::numeric_limits<std::size_t>::max() / 2 - size_) throw std::bad_alloc();
-    if (n > capacity_ - size_) reserve(std::max({size_ + n, 2 * capacity_, std::size_t(4096)}));
-    char* p = bytes_.get() + size_;
-    size_ += n;
-    return p;
-}
-
-void image::append(const char* p, std::size_t n) {
-    if (n > 0) std::memcpy(grow(n), p, n);
-}
 
 // ---- opening ----
 
@@ -533,18 +511,18 @@ int open_file(const std::string& path, std::unique_ptr<database>& out) {
     case io::status::exists:
     case io::status::failed: return DB_OPEN_FAIL;
     }
-    std::uint64_t size = db->file.size();
-    if (size < header_size || size > std::numeric_limits<std::size_t>::max() / 4) return DB_OPEN_FAIL;
+    if (db->file.size() < header_size) return DB_OPEN_FAIL;
     try {
-        char* all = db->bytes.grow(std::size_t(size));
-        if (!io::read(db->file, 0, all, std::size_t(size))) return DB_OPEN_FAIL;
+        io::view loaded;
+        if (!io::load(db->file, loaded)) return DB_OPEN_FAIL;
+        db->bytes.adopt(std::move(loaded));
         if (!read_header(*db)) return DB_OPEN_FAIL;
         forget_tables(*db);
         std::size_t cut;
         if (!replay_log(*db, cut)) return DB_OPEN_FAIL;
         db->current = nullptr;
         if (cut != no_cut) {
-            db->bytes.shrink(cut);
+            db->bytes.keep_prefix(cut);  // before the cut, so that no loaded page goes missing
             if (!io::truncate(db->file, cut) || !io::sync(db->file)) return DB_OPEN_FAIL;
         }
     } catch (const std::bad_alloc&) {
@@ -616,7 +594,7 @@ void remove_record(database& db, table& t, std::size_t position) {
     char* p = add_entry(db, record_erased, 9 + r.key_size);
     put32(p + 1, t.id);
     put32(p + 5, r.key_size);
-    std::memcpy(p + 9, db.bytes.data() + r.key_at, r.key_size);  // after the grow: the image may have moved
+    std::memcpy(p + 9, db.bytes.at(r.key_at), r.key_size);  // after the grow: the image may have moved
     unfile_record(db, t, position);
     db.undo.push_back({undo_step::erased, &t, position, 0, r});
 }
@@ -628,7 +606,7 @@ void set_data(database& db, table& t, std::size_t position, std::string_view dat
     put32(p + 1, t.id);
     put32(p + 5, r.key_size);
     put32(p + 9, std::uint32_t(data.size()));
-    std::memcpy(p + 13, db.bytes.data() + r.key_at, r.key_size);
+    std::memcpy(p + 13, db.bytes.at(r.key_at), r.key_size);
     std::memcpy(p + 13 + r.key_size, data.data(), data.size());
     db.undo.push_back({undo_step::replaced, &t, position, 0, r});
     swap_data(db, t, r, at + 13 + r.key_size, std::uint32_t(data.size()));
@@ -679,7 +657,7 @@ bool commit_frame(database& db) {
         abandon_frame(db);  // nothing changed: nothing to write
         return true;
     }
-    char* head = db.bytes.data() + db.frame_start;
+    char* head = db.bytes.writable(db.frame_start);
     std::uint32_t body = std::uint32_t(length - frame_head_size);
     put32(head, body);
     put32(head + 4, crc32c(0, head + frame_head_size, body));

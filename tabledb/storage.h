@@ -11,28 +11,10 @@
 #include <vector>
 
 #include "tabledb/file_io.h"
+#include "tabledb/image.h"
 #include "tabledb/records.h"
 
 namespace tabledb {
-
-// Bytes grown by appends, not zero-filled first, so reading a file into it
-// costs one pass.
-class image {
-public:
-    char* data() { return bytes_.get(); }
-    const char* data() const { return bytes_.get(); }
-    std::size_t size() const { return size_; }
-    // Room for n more bytes at the end; the caller fills them.
-    char* grow(std::size_t n);
-    void append(const char* p, std::size_t n);
-    void shrink(std::size_t n) { size_ = n; }
-    void reserve(std::size_t n);
-
-private:
-    std::unique_ptr<char[]> bytes_;
-    std::size_t size_ = 0;
-    std::size_t capacity_ = 0;
-};
 
 struct table {
     std::string name;

@@ -158,7 +158,7 @@ std::vector<std::string> table_list() {
 int find_key(const std::string& key) {
     table& t = need_table();
     bool found;
-    std::size_t position = t.records.lower_bound(current_db->bytes.data(), key, found);
+    std::size_t position = t.records.lower_bound(current_db->bytes, key, found);
     return found ? int(position) + 1 : -(int(position) + 1);
 }
 
@@ -168,7 +168,7 @@ int insert_record(const std::string& key, const std::string& data) {
     need_size(key, "key");
     need_size(data, "data");
     bool found;
-    std::size_t position = t.records.lower_bound(db.bytes.data(), key, found);
+    std::size_t position = t.records.lower_bound(db.bytes, key, found);
     if (found) return DB_EXISTS_ALREADY;
     if (t.records.size() >= std::size_t(0x7FFFFFFE)) fatal("table full");
     begin_change(db, 13 + key.size() + data.size());
@@ -198,12 +198,12 @@ void replace_data(int n, const std::string& data) {
 
 std::string record_key(int n) {
     table& t = need_table();
-    return std::string(key_of(current_db->bytes.data(), t.records.at(need_record(t, n))));
+    return std::string(key_of(current_db->bytes, t.records.at(need_record(t, n))));
 }
 
 std::string record_data(int n) {
     table& t = need_table();
-    return std::string(data_of(current_db->bytes.data(), t.records.at(need_record(t, n))));
+    return std::string(data_of(current_db->bytes, t.records.at(need_record(t, n))));
 }
 
 int table_size() { return int(need_table().records.size()); }
