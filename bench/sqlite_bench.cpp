@@ -126,8 +126,9 @@ struct Db {
   std::size_t read_keys(const std::string& table) {
     Statement& s = statement(read_keys_sql, table);
     std::size_t count = 0;
+    // Each key handed over as a string, as record_key hands it.
     while (s.step()) {
-      benchmark::DoNotOptimize(sqlite3_column_blob(s.stmt, 0));
+      benchmark::DoNotOptimize(s.column(0));
       ++count;
     }
     sqlite3_reset(s.stmt);
