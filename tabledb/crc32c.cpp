@@ -52,27 +52,82 @@ std::uint32_t crc_tables(std::uint32_t crc, const unsigned char* p, std::size_t 
 }
 
 #ifdef TABLEDB_X86
+// The processor's instruction has a latency of three cycles and a throughput
+// of one, so long buffers are cut in three lanes checksummed side by side,
+// whose results are then joined: the register after a lane followed by L
+// more bytes is the lane's register moved on by L zero bytes, xor the
+// register of those L bytes alone. Moving on by L zero bytes is linear, so
+// four tables of 256 do it.
+constexpr std::size_t lane = 4096;
+
+struct lane_shift {
+    std::uint32_t t[4][256];
+};
+
+// The register after `n` zero bytes, for the register `crc`.
+std::uint32_t shift_by_zeros(std::uint32_t crc, std::size_t n) {
+    while (n--) crc = (crc >> 8) ^ tables[0][crc & 0xFF];
+    return crc;
+}
+
+const lane_shift& shift_tables() {
+    static const lane_shift shift = [] {
+        lane_shift s{};
+        std::uint32_t bit[32];
+        for (int i = 0; i < 32; ++i) bit[i] = shift_by_zeros(1u << i, lane);
+        for (int k = 0; k < 4; ++k)
+            for (std::uint32_t v = 0; v < 256; ++v) {
+                std::uint32_t r = 0;
+                for (int i = 0; i < 8; ++i)
+                    if (v >> i & 1) r ^= bit[8 * k + i];
+                s.t[k][v] = r;
+            }
+        return s;
+    }();
+    return shift;
+}
+
+std::uint32_t shift_lane(const lane_shift& s, std::uint32_t crc) {
+    return s.t[0][crc & 0xFF] ^ s.t[1][(crc >> 8) & 0xFF] ^ s.t[2][(crc >> 16) & 0xFF] ^ s.t[3][crc >> 24];
+}
+
+#ifdef __x86_64__
+using word = std::uint64_t;
+__attribute__((target("sse4.2"))) inline std::uint32_t step(std::uint32_t crc, word v) {
+    return std::uint32_t(_mm_crc32_u64(crc, v));
+}
+#else
+using word = std::uint32_t;
+__attribute__((target("sse4.2"))) inline std::uint32_t step(std::uint32_t crc, word v) { return _mm_crc32_u32(crc, v); }
+#endif
+
 __attribute__((target("sse4.2"))) std::uint32_t crc_hardware(std::uint32_t crc, const unsigned char* p,
                                                               std::size_t n) {
-#ifdef __x86_64__
-    std::uint64_t c = crc;
-    while (n >= 8) {
-        std::uint64_t v;
-        std::memcpy(&v, p, 8);
-        c = _mm_crc32_u64(c, v);
-        p += 8;
-        n -= 8;
+    if (n >= 3 * lane) {
+        const lane_shift& shift = shift_tables();
+        while (n >= 3 * lane) {
+            std::uint32_t a = crc, b = 0, c = 0;
+            for (std::size_t i = 0; i < lane; i += sizeof(word)) {
+                word x, y, z;
+                std::memcpy(&x, p + i, sizeof x);
+                std::memcpy(&y, p + lane + i, sizeof y);
+                std::memcpy(&z, p + 2 * lane + i, sizeof z);
+                a = step(a, x);
+                b = step(b, y);
+                c = step(c, z);
+            }
+            crc = shift_lane(shift, shift_lane(shift, a) ^ b) ^ c;
+            p += 3 * lane;
+            n -= 3 * lane;
+        }
     }
-    crc = std::uint32_t(c);
-#else
-    while (n >= 4) {
-        std::uint32_t v;
-        std::memcpy(&v, p, 4);
-        crc = _mm_crc32_u32(crc, v);
-        p += 4;
-        n -= 4;
+    while (n >= sizeof(word)) {
+        word v;
+        std::memcpy(&v, p, sizeof v);
+        crc = step(crc, v);
+        p += sizeof v;
+        n -= sizeof v;
     }
-#endif
     while (n--) crc = _mm_crc32_u8(crc, *p++);
     return crc;
 }

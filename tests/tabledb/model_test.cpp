@@ -81,6 +81,11 @@ TEST(Checksum, KnownValuesAndBothWaysOfComputingAgree) {
             std::size_t half = n / 2;
             EXPECT_EQ(crc32c(crc32c(0, bytes.data() + from, half), bytes.data() + from + half, n - half), whole);
         }
+    // Long buffers go through lanes side by side where the processor can.
+    std::string big(100000, '\0');
+    for (char& c : big) c = char(rng());
+    for (std::size_t n : {12287u, 12288u, 12289u, 24583u, 99991u})
+        EXPECT_EQ(crc32c(7, big.data() + 3, n), crc32c_portable(7, big.data() + 3, n)) << n;
 }
 
 }  // namespace
