@@ -121,7 +121,7 @@ TEST_F(Crash, ACrashAtAnyWriteLeavesEachChangeWholeOrAbsent) {
     ASSERT_GT(writes, static_cast<long long>(units.size()) + 6);  // the script compacts at least once
 
     for (long long crash = 0; crash < writes; ++crash) {
-        for (std::size_t keep : {std::size_t(0), std::size_t(7), std::size_t(1000), std::size_t(1) << 30}) {
+        for (std::size_t keep : {std::size_t(0), std::size_t(5), std::size_t(20), std::size_t(1000), std::size_t(1) << 30}) {
             SCOPED_TRACE("write " + std::to_string(crash) + " keeping " + std::to_string(keep));
             testdb::write_file(file, start);
             ASSERT_EQ(open_database(file), DB_OK);
