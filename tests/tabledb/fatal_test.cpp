@@ -122,8 +122,8 @@ TEST_F(Fatal, WithoutARoutineTheMessageGoesToStandardError) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "no current database\n");
 }
 
-TEST_F(Fatal, ABatchIsOneChangeAndAFatalInsideAbandonsIt) {
-    make_database();
+// Every kind of change, in one batch, on the database make_database() made.
+void batch_of_changes() {
     begin_batch();
     create_table("new");
     insert_record("n", "in the batch");
@@ -133,6 +133,11 @@ TEST_F(Fatal, ABatchIsOneChangeAndAFatalInsideAbandonsIt) {
     rename_table("u", "renamed");
     delete_table("renamed");
     EXPECT_EQ(table_list(), (std::vector<std::string>{"t", "new"}));  // the batch reads its own changes
+}
+
+TEST_F(Fatal, ABatchIsOneChangeAndAFatalInsideAbandonsIt) {
+    make_database();
+    batch_of_changes();
     EXPECT_THROW(record_key(5), fatal_error);
 
     // Nothing of the batch is left, in memory or on disk.
@@ -144,14 +149,7 @@ TEST_F(Fatal, ABatchIsOneChangeAndAFatalInsideAbandonsIt) {
     EXPECT_EQ(testdb::read_database(), before);
 
     // The same batch committed is all there.
-    begin_batch();
-    create_table("new");
-    insert_record("n", "in the batch");
-    select_table("t");
-    delete_record(1);
-    replace_data(1, "changed");
-    rename_table("u", "renamed");
-    delete_table("renamed");
+    batch_of_changes();
     commit_batch();
     const testdb::model after{{{"t", {{"b", "changed"}}}, {"new", {{"n", "in the batch"}}}}};
     EXPECT_EQ(testdb::read_database(), after);
