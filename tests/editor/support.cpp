@@ -194,6 +194,8 @@ std::string class_of(HWND window) {
     return name;
 }
 
+}  // namespace
+
 std::string tree_item_text(HWND tree, HTREEITEM item) {
     std::string text(1 << 16, '\0');
     TVITEMA info{};
@@ -205,6 +207,8 @@ std::string tree_item_text(HWND tree, HTREEITEM item) {
     text.resize(std::char_traits<char>::length(text.c_str()));
     return text;
 }
+
+namespace {
 
 HTREEITEM next_item(HWND tree, HTREEITEM item, WPARAM relation) {
     return reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, relation, reinterpret_cast<LPARAM>(item)));
@@ -231,21 +235,36 @@ Box child_box(HWND child) {
     return {r.left, r.top, r.right - r.left, r.bottom - r.top};
 }
 
+namespace {
+
+// One item of a menu: what Windows says of it, and its caption.
+struct MenuItem {
+    MENUITEMINFOA info{};
+    std::string caption;
+};
+
+MenuItem menu_item(HMENU menu, int position) {
+    char caption[256] = "";
+    MenuItem item;
+    item.info.cbSize = sizeof item.info;
+    item.info.fMask = MIIM_FTYPE | MIIM_STATE | MIIM_STRING | MIIM_ID | MIIM_SUBMENU;
+    item.info.dwTypeData = caption;
+    item.info.cch = sizeof caption - 1;
+    if (GetMenuItemInfoA(menu, static_cast<UINT>(position), TRUE, &item.info)) item.caption = caption;
+    item.info.dwTypeData = nullptr;
+    return item;
+}
+
+}  // namespace
+
 std::vector<MenuLine> menu_lines(HMENU menu) {
     std::vector<MenuLine> lines;
-    int count = GetMenuItemCount(menu);
-    for (int i = 0; i < count; ++i) {
-        char caption[256] = "";
-        MENUITEMINFOA info{};
-        info.cbSize = sizeof info;
-        info.fMask = MIIM_FTYPE | MIIM_STATE | MIIM_STRING;
-        info.dwTypeData = caption;
-        info.cch = sizeof caption - 1;
-        GetMenuItemInfoA(menu, static_cast<UINT>(i), TRUE, &info);
+    for (int i = 0, count = GetMenuItemCount(menu); i < count; ++i) {
+        MenuItem item = menu_item(menu, i);
         MenuLine line;
-        line.separator = (info.fType & MFT_SEPARATOR) != 0;
-        line.caption = line.separator ? "" : caption;
-        line.enabled = !line.separator && (info.fState & (MFS_DISABLED | MFS_GRAYED)) == 0;
+        line.separator = (item.info.fType & MFT_SEPARATOR) != 0;
+        line.caption = line.separator ? "" : item.caption;
+        line.enabled = !line.separator && (item.info.fState & (MFS_DISABLED | MFS_GRAYED)) == 0;
         lines.push_back(line);
     }
     return lines;
@@ -266,19 +285,12 @@ void click(tk::Id control) { tk::invokeHandlers(control, tk::Event::Click, {}); 
 namespace {
 
 bool find_menu_command(HMENU menu, const std::string& caption, UINT& command) {
-    int count = GetMenuItemCount(menu);
-    for (int i = 0; i < count; ++i) {
-        char text[256] = "";
-        MENUITEMINFOA info{};
-        info.cbSize = sizeof info;
-        info.fMask = MIIM_ID | MIIM_STRING | MIIM_SUBMENU;
-        info.dwTypeData = text;
-        info.cch = sizeof text - 1;
-        if (!GetMenuItemInfoA(menu, static_cast<UINT>(i), TRUE, &info)) continue;
-        if (info.hSubMenu) {
-            if (find_menu_command(info.hSubMenu, caption, command)) return true;
-        } else if (caption == text) {
-            command = info.wID;
+    for (int i = 0, count = GetMenuItemCount(menu); i < count; ++i) {
+        MenuItem item = menu_item(menu, i);
+        if (item.info.hSubMenu) {
+            if (find_menu_command(item.info.hSubMenu, caption, command)) return true;
+        } else if (item.caption == caption) {
+            command = item.info.wID;
             return true;
         }
     }

@@ -162,6 +162,8 @@ bool choose_menu_item(HWND window, const std::string& caption);
 
 // --- reading the real windows ------------------------------------------------------
 std::string window_text(HWND window);
+// A tree view item's text, read from the control (TVM_GETITEM).
+std::string tree_item_text(HWND tree, HTREEITEM item);
 // The tree's items, each topic then its subjects indented by two blanks, read
 // from the tree view control itself.
 std::vector<std::string> tree_lines(tk::Id tree);
