@@ -114,13 +114,12 @@ TEST_F(Lock, NoOtherOpenSucceedsWhileTheFileCompacts) {
     testproc::process writer = testproc::start_child("compact", {file, ready, done, "5", release});
     wait_for(ready, writer);
     int tries = 0;
-    while (!exists(done)) {
+    do {  // the writer holds the file until "release", so even a late first try must fail
         int code = 0;
         ASSERT_FALSE(testproc::finished(writer, code)) << "the writer ended with " << code;
         ASSERT_EQ(open_database(file), DB_LOCK_FAIL) << "after " << tries << " tries";
         ++tries;
-    }
-    EXPECT_GT(tries, 0);
+    } while (!exists(done));
     testdb::write_file(release, "");
     EXPECT_EQ(testproc::wait(writer), DB_OK);
     ASSERT_EQ(open_database(file), DB_OK);
