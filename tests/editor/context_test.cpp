@@ -26,6 +26,28 @@ const Lines fixture_tree = {"Intro", "  Start", "  Usage", "Menus", "  File", " 
 const Lines fixture_file = {"Intro",  "  Start: Welcome.", "  Usage: Use it.", "Menus", "  File: The File menu.",
                             "  Start: Menus start.", tips};
 
+POINT at(const std::string& topic, const std::string& subject = "") {
+    return topic.empty() ? support::below_items(TopicTV) : support::on_label(TopicTV, topic, subject);
+}
+void click_on(const std::string& topic, const std::string& subject = "") {
+    support::left_click(TopicTV, at(topic, subject));
+}
+// The command chosen by its key from the menu of a right-button press on the
+// item ("" for the space below the items); the dialogs that follow answered in
+// order.
+std::vector<support::Seen> choose(const std::string& topic, const std::string& subject, UINT key,
+                                  const std::vector<support::Answer>& answers) {
+    POINT where = at(topic, subject);
+    return support::answering(answers, [&] { support::right_click(TopicTV, where, key); });
+}
+// A name typed into the prompt and confirmed with the Enter key.
+std::vector<support::Answer> named(const std::string& name) {
+    return {support::prompt_answer(support::Answer::Enter, name)};
+}
+std::vector<support::Seen> rename(const std::string& topic, const std::string& subject, const std::string& name) {
+    return choose(topic, subject, 'R', named(name));
+}
+
 class ContextTest : public support::EditorTest {
 protected:
     void SetUp() override {
@@ -39,22 +61,6 @@ protected:
         support::start_program();
         support::write_file(path, fixture());
         support::open_in_editor(path);
-    }
-    POINT at(const std::string& topic, const std::string& subject = "") {
-        return topic.empty() ? support::below_items(TopicTV) : support::on_label(TopicTV, topic, subject);
-    }
-    void click_on(const std::string& topic, const std::string& subject = "") {
-        support::left_click(TopicTV, at(topic, subject));
-    }
-    // The command chosen by its key from the menu of a right-button press on
-    // the item; the dialogs that follow answered in order.
-    std::vector<support::Seen> choose(const std::string& topic, const std::string& subject, UINT key,
-                                      const std::vector<support::Answer>& answers) {
-        POINT where = at(topic, subject);
-        return support::answering(answers, [&] { support::right_click(TopicTV, where, key); });
-    }
-    std::vector<support::Seen> rename(const std::string& topic, const std::string& subject, const std::string& name) {
-        return choose(topic, subject, 'R', {support::prompt_answer(support::Answer::Ok, name)});
     }
     std::string path;
 };
@@ -215,8 +221,8 @@ TEST_F(ContextTest, EachCommandChangesFileAndTreeTogetherOrIsRefusedWithItsMessa
 // --- order, expansion and the shown subject -----------------------------------------
 
 TEST_F(ContextTest, NewItemsComeLastUntilTheFileIsOpenedAgain) {
-    choose("", "", 'T', {support::prompt_answer(support::Answer::Ok, std::string("Alpha"))});
-    choose("Intro", "", 'S', {support::prompt_answer(support::Answer::Ok, std::string("Aardvark"))});
+    choose("", "", 'T', named("Alpha"));
+    choose("Intro", "", 'S', named("Aardvark"));
     EXPECT_EQ(support::tree_lines(TopicTV),
               (Lines{"Intro", "  Start", "  Usage", "  Aardvark", "Menus", "  File", "  Start", tips, "Alpha"}));
 
@@ -242,7 +248,7 @@ TEST_F(ContextTest, NewSubjectExpandsItsTopicAndLeavesTheEditingAlone) {
                  reinterpret_cast<LPARAM>(support::find_item(TopicTV, "Intro")));
     ASSERT_FALSE(expanded("Intro"));
 
-    choose("Intro", "", 'S', {support::prompt_answer(support::Answer::Ok, std::string("Later"))});
+    choose("Intro", "", 'S', named("Later"));
 
     EXPECT_TRUE(expanded("Intro"));
     EXPECT_EQ(tk::treeSelected(TopicTV), selected);
@@ -329,7 +335,7 @@ TEST_F(ContextTest, DeletingTheEditedSubjectOrItsTopicEndsTheEditing) {
         EXPECT_EQ(tk::getText(SubjectText), "Welcome. Typed.");
         EXPECT_EQ(tk::getText(SubjectLabel), *c.deleted_subject ? "" : "Start");
         // A new item may take the removed one's number.
-        choose("Menus", "", 'S', {support::prompt_answer(support::Answer::Ok, std::string("Fresh"))});
+        choose("Menus", "", 'S', named("Fresh"));
         click_on("Menus", "File");
         EXPECT_EQ(support::file_lines(path), c.file);
         EXPECT_EQ(tk::getText(SubjectText), "The File menu.");
@@ -370,6 +376,55 @@ TEST_F(ContextTest, ACrashDuringASubjectRenameNeverLosesTheSubject) {
             EXPECT_TRUE(found == before || found == after) << testing::PrintToString(found);
         }
     }
+}
+
+// --- a whole help file -------------------------------------------------------------------
+
+// An author's session in a process of its own: a new file, topics and
+// subjects made through the menu, texts typed, a rename and a delete, and the
+// last text still in the box when "E&xit" ends the program.
+void CALLBACK choose_exit(HWND, UINT, UINT_PTR timer, DWORD) {
+    KillTimer(nullptr, timer);
+    support::choose_menu_item(tk::getHandle(MainWin), "E&xit");
+}
+
+int write_a_help_file(const std::vector<std::string>& args) {
+    support::start_program();
+    support::answer_file_dialogs({args[0]});
+    support::answering({}, [] { support::click(File_New); });
+    choose("", "", 'T', named("Welcome"));
+    choose("", "", 'T', named("Commands"));
+    choose("Welcome", "", 'S', named("First steps"));
+    choose("Welcome", "", 'S', named("Later"));
+    choose("Commands", "", 'S', named("Open"));
+    choose("Commands", "", 'T', named("Scratch"));
+    HWND text_box = tk::getHandle(SubjectText);
+    click_on("Welcome", "First steps");
+    support::type_at_end(text_box, "Press New.\r\nThen type.");
+    click_on("Commands", "Open");
+    support::type_at_end(text_box, "Opens a file.");
+    rename("Welcome", "Later", "Shortcuts");
+    choose("Scratch", "", 'D', {});
+    click_on("Welcome", "Shortcuts");
+    support::type_at_end(text_box, "F1 for help.");
+    SetTimer(nullptr, 0, USER_TIMER_MINIMUM, choose_exit);
+    tk::WinMain(MainWin);
+    return 0;
+}
+support::ChildRoutine write_a_help_file_routine("write-a-help-file", write_a_help_file);
+
+TEST(HelpFileSession, EveryWordWrittenWithMouseAndKeyboardIsThereWhenTheFileIsOpenedAgain) {
+    support::TempDir dir;
+    std::string path = dir.path("made.tdb");
+    support::ChildProcess child("write-a-help-file", {path});
+    ASSERT_TRUE(child.started());
+    ASSERT_EQ(child.wait(60000), 0) << child.output();
+
+    EXPECT_EQ(support::file_lines(path), (Lines{"Welcome", "  First steps: Press New.\r\nThen type.",
+                                                "  Shortcuts: F1 for help.", "Commands", "  Open: Opens a file."}));
+    support::start_program();
+    support::open_in_editor(path);
+    EXPECT_EQ(support::tree_lines(TopicTV), (Lines{"Commands", "  Open", "Welcome", "  First steps", "  Shortcuts"}));
 }
 
 }  // namespace

@@ -59,9 +59,15 @@ BOOL CALLBACK find_menu_window(HWND window, LPARAM found) {
     return TRUE;
 }
 
-void press(UINT key) {
-    keybd_event(static_cast<BYTE>(key), 0, 0, 0);
-    keybd_event(static_cast<BYTE>(key), 0, KEYEVENTF_KEYUP, 0);
+// The key goes to the menu's own loop through this thread's queue, not
+// through the system's input, which reaches whichever window has the focus.
+void press(HWND menu, UINT key) {
+    if (key == VK_ESCAPE) {
+        PostMessageA(menu, WM_KEYDOWN, key, 1);
+        PostMessageA(menu, WM_KEYUP, key, 1 | 0xC0000000u);
+    } else {
+        PostMessageA(menu, WM_CHAR, key, 1);
+    }
 }
 
 void CALLBACK on_menu_timer(HWND, UINT, UINT_PTR, DWORD) {
@@ -78,7 +84,7 @@ void CALLBACK on_menu_timer(HWND, UINT, UINT_PTR, DWORD) {
         now->seen.corner = {r.left, r.top};
         GetCursorPos(&now->seen.pointer);
         now->seen.selected_while_open = tk::treeSelected(now->tree);
-        press(now->key);
+        press(menu, now->key);
     } else if (++now->ticks == 200) {
         // The key never reached the menu: leave it, so that the test fails
         // instead of hanging.
