@@ -28,7 +28,7 @@ need_packages() {
 }
 
 build_packages=(cmake ninja-build g++ googletest g++-mingw-w64-i686-posix)
-wine_packages=(wine wine32:i386 fonts-wine xvfb xauth x11-utils xdotool imagemagick)
+wine_packages=(wine wine32:i386 xvfb xauth x11-utils xdotool imagemagick)
 
 # configure_and_build DIR [cmake args...]
 configure_and_build() {
