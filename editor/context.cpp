@@ -14,7 +14,7 @@ namespace {
 
 // Messages are joined from their texts, so a name holding "%s" shows as typed.
 void report(const std::string& first_line, const std::string& reason, const std::string& title) {
-    tk::messageBox(first_line + "\n" + reason, title, 48);
+    tk::messageBox(first_line + "\n" + reason, title, MB_OK | MB_ICONEXCLAMATION);
 }
 
 // Table names of the file, "Settings" among them, compared exactly.
