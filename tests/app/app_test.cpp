@@ -24,9 +24,11 @@ struct Child {
     }
 };
 
+// The window counts once it is shown: it exists, hidden, from its creation on.
 HWND wait_for_window(const char* caption, int ms) {
     for (int waited = 0; waited < ms; waited += 50) {
-        if (HWND w = FindWindowA(nullptr, caption)) return w;
+        HWND w = FindWindowA(nullptr, caption);
+        if (w && IsWindowVisible(w)) return w;
         Sleep(50);
     }
     return nullptr;
@@ -36,8 +38,7 @@ TEST(App, StartsWithItsCaptionAndEndsWithZeroWhenClosed) {
     Child app(TOMECRAFT_EXE);
     ASSERT_TRUE(app.started) << "CreateProcess failed: " << GetLastError();
     HWND w = wait_for_window("Tomecraft v0.1", 20000);
-    ASSERT_NE(w, nullptr) << "no window captioned \"Tomecraft v0.1\"";
-    EXPECT_TRUE(IsWindowVisible(w));
+    ASSERT_NE(w, nullptr) << "no window captioned \"Tomecraft v0.1\" was shown";
     PostMessageA(w, WM_CLOSE, 0, 0);
     ASSERT_EQ(WaitForSingleObject(app.pi.hProcess, 20000), WAIT_OBJECT_0);
     DWORD code = 12345;
