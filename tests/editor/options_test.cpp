@@ -1,0 +1,347 @@
+// The Options commands under Wine (the password set and cleared, the
+// application name) and Help Topics, which shows the program's own help.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <optional>
+
+#include "editor/editor.h"
+#include "editor/password.h"
+#include "editor/viewer.h"
+#include "support.h"
+#include "support_tree.h"
+#include "tabledb/tabledb.h"
+
+namespace {
+
+using support::Answer;
+using support::Seen;
+
+const support::Tables topics = {{"Intro", {{"Start", "Welcome."}}}};
+
+// A "Settings" table with the records given; nullopt leaves a record out.
+support::Tables with_settings(std::optional<std::string> password, std::optional<std::string> app_name) {
+    support::Table settings{"Settings", {}};
+    if (password) settings.records.push_back({"Password", *password});
+    if (app_name) settings.records.push_back({"App Name", *app_name});
+    support::Tables tables{settings};
+    tables.insert(tables.end(), topics.begin(), topics.end());
+    return tables;
+}
+
+// The records of the file's "Settings", or nullopt for a record it lacks.
+std::optional<std::string> setting(const std::string& path, const std::string& key) {
+    auto tables = support::read_file(path);
+    if (!tables) return "(unreadable)";
+    for (const auto& table : *tables)
+        if (table.name == "Settings")
+            for (const auto& record : table.records)
+                if (record.key == key) return record.data;
+    return std::nullopt;
+}
+
+class OptionsTest : public support::EditorTest {
+protected:
+    void SetUp() override {
+        support::EditorTest::SetUp();
+        path = dir.path("help.tdb");
+        other = dir.path("other.tdb");
+        support::write_file(other, support::help_file("", "Other", {}));
+    }
+    void make(std::optional<std::string> password, std::optional<std::string> app_name) {
+        support::write_file(path, with_settings(std::move(password), std::move(app_name)));
+    }
+    std::vector<Seen> run(tk::Id command, const std::vector<Answer>& answers) {
+        return support::answering(answers, [&] { support::click(command); });
+    }
+    // File Open of the file, after the editor has moved to another one.
+    std::vector<Seen> reopen(const std::vector<Answer>& answers) {
+        if (editor::current_file != other) support::open_in_editor(other);
+        support::answer_file_dialogs({path});
+        return run(editor::File_Open, answers);
+    }
+    std::string caption() { return tk::getText(editor::MainWin); }
+    std::string path, other;
+};
+
+Answer typed(const std::string& text, Answer::How how = Answer::Ok) { return support::prompt_answer(how, text); }
+
+void expect_prompt(const Seen& seen, const std::string& title, const std::string& text, const std::string& initial) {
+    EXPECT_EQ(seen.kind, Seen::Prompt);
+    EXPECT_EQ(seen.title, title);
+    EXPECT_EQ(seen.text, text);
+    EXPECT_EQ(seen.initial, initial);
+    EXPECT_FALSE(seen.unexpected);
+}
+
+// --- Set Password and Clear Password ----------------------------------------------------
+
+TEST_F(OptionsTest, SetPasswordStoresASaltedHashThatTheNextOpenAsksFor) {
+    make("", "Demo");
+    support::open_in_editor(path);
+    const std::string password = "Open Sesame 42";
+    auto seen = run(editor::Options_SetPass, {typed(password)});
+    ASSERT_EQ(seen.size(), 1u);
+    expect_prompt(seen[0], "Set Password", "Please enter a new password for this file", "");
+    EXPECT_NE(seen[0].password_char, 0) << "the typed characters are masked";
+
+    auto stored = setting(path, "Password");
+    ASSERT_TRUE(stored);
+    EXPECT_TRUE(editor::password_matches(*stored, password));
+    EXPECT_EQ(stored->find(password), std::string::npos);
+    EXPECT_EQ(support::file_bytes(path).find(password), std::string::npos)
+        << "the password itself is nowhere in the file";
+
+    struct Case {
+        const char* name;
+        Answer answer;
+        bool opens;
+    };
+    const Case cases[] = {
+        {"other letter case", typed("open sesame 42"), false},
+        {"cancelled", support::prompt_answer(Answer::Cancel), false},
+        {"the password", typed(password), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto opened = reopen(c.opens ? std::vector<Answer>{c.answer} : std::vector<Answer>{c.answer, support::box_ok()});
+        ASSERT_EQ(opened.size(), c.opens ? 1u : 2u);
+        expect_prompt(opened[0], "Password Protected", "Please enter a password to edit this file", "");
+        if (!c.opens) EXPECT_EQ(opened[1].text, "Invalid password");
+        EXPECT_EQ(editor::current_file, c.opens ? path : other);
+    }
+    EXPECT_EQ(caption(), "Tomecraft - Demo");
+}
+
+TEST_F(OptionsTest, SetPasswordCancelledOrEmptyChangesNothing) {
+    const std::string record = editor::password_record("old one", 1000);
+    const Answer answers[] = {support::prompt_answer(Answer::Cancel, "new one"),
+                              support::prompt_answer(Answer::Escape, "new one"),
+                              support::prompt_answer(Answer::CloseBox, "new one"), typed("")};
+    for (const Answer& answer : answers) {
+        make(record, "Demo");
+        ASSERT_EQ(reopen({typed("old one")}).size(), 1u);
+        std::string before = support::file_bytes(path);
+        auto seen = run(editor::Options_SetPass, {answer});
+        EXPECT_EQ(seen.size(), 1u);
+        EXPECT_EQ(support::file_bytes(path), before);
+        EXPECT_EQ(setting(path, "Password"), record);
+        support::open_in_editor(other);
+    }
+}
+
+TEST_F(OptionsTest, ClearPasswordSaysPasswordClearedAndTheFileOpensWithoutAQuestion) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> password;
+    };
+    const Case cases[] = {
+        {"a password", editor::password_record("secret", 1000)},
+        {"none", ""},
+        {"no record", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        make(c.password, "Demo");
+        if (c.password && !c.password->empty())
+            ASSERT_EQ(reopen({typed("secret")}).size(), 1u);
+        else
+            support::open_in_editor(path);
+        auto seen = run(editor::Options_ClrPass, {support::box_ok()});
+        ASSERT_EQ(seen.size(), 1u);
+        EXPECT_EQ(seen[0].kind, Seen::MessageBox);
+        EXPECT_EQ(seen[0].title, "Alert");
+        EXPECT_EQ(seen[0].text, "Password cleared");
+        EXPECT_EQ(seen[0].icon, "exclamation");
+        EXPECT_EQ(setting(path, "Password"), "");
+        EXPECT_TRUE(reopen({}).empty()) << "no password is asked for";
+        EXPECT_EQ(editor::current_file, path);
+        support::open_in_editor(other);
+    }
+}
+
+TEST_F(OptionsTest, SetPasswordInsertsAMissingRecord) {
+    make(std::nullopt, "Demo");
+    support::open_in_editor(path);
+    run(editor::Options_SetPass, {typed("pw")});
+    auto stored = setting(path, "Password");
+    ASSERT_TRUE(stored);
+    EXPECT_TRUE(editor::password_matches(*stored, "pw"));
+}
+
+// --- Set Application Name ----------------------------------------------------------------
+
+struct NameCase {
+    const char* name;
+    std::optional<std::string> stored;  // nullopt: no "App Name" record
+    std::string offered;
+};
+const NameCase name_cases[] = {
+    {"a name", "Widget", "Widget"},
+    {"empty", "", "Untitled"},
+    {"no record", std::nullopt, "Untitled"},
+};
+
+TEST_F(OptionsTest, SetApplicationNameOffersTheNameAndAnUnchangedOrEmptyAnswerWritesNothing) {
+    for (const NameCase& c : name_cases) {
+        for (Answer answer : {support::prompt_answer(Answer::Ok), typed(""), typed("Changed", Answer::Cancel)}) {
+            SCOPED_TRACE(c.name);
+            make("", c.stored);
+            support::open_in_editor(path);
+            std::string before = support::file_bytes(path);
+            std::string title = caption();
+            auto seen = run(editor::Options_SetAppName, {answer});
+            ASSERT_EQ(seen.size(), 1u);
+            expect_prompt(seen[0], "Set Application Name", "Please enter a new Application Name", c.offered);
+            EXPECT_EQ(support::file_bytes(path), before);
+            EXPECT_EQ(caption(), title);
+            support::open_in_editor(other);
+        }
+    }
+}
+
+TEST_F(OptionsTest, SetApplicationNameSetsTheCaptionAndTheRecordWhichSurviveAReopen) {
+    for (const NameCase& c : name_cases) {
+        SCOPED_TRACE(c.name);
+        make("", c.stored);
+        support::open_in_editor(path);
+        auto seen = run(editor::Options_SetAppName, {typed("  New Name  ", Answer::Enter)});
+        EXPECT_EQ(seen.size(), 1u);
+        EXPECT_EQ(caption(), "Tomecraft -   New Name  ");
+        auto tables = support::read_file(path);
+        ASSERT_TRUE(tables);
+        EXPECT_EQ(tables->front(), (support::Table{"Settings", {{"App Name", "  New Name  "}, {"Password", ""}}}));
+        EXPECT_TRUE(reopen({}).empty());
+        EXPECT_EQ(caption(), "Tomecraft -   New Name  ");
+        support::open_in_editor(other);
+    }
+}
+
+// --- the editor's own file, whatever is current -------------------------------------------
+
+TEST_F(OptionsTest, CommandsWriteToTheEditorsFileEvenWhenAnotherWasMadeCurrentDuringThePrompt) {
+    make("", "Demo");
+    support::open_in_editor(path);
+    std::string viewed = dir.path("viewed.tdb");
+    support::write_file(viewed, support::help_file("", "Viewed", {}));
+    support::answering({support::box_ok()}, [&] { viewer::show_help(viewed); });
+    std::string viewed_bytes = support::file_bytes(viewed);
+
+    // The viewer's file is made current while each prompt is open.
+    auto meanwhile = [&](Answer answer) {
+        answer.inspect = [&] { tabledb::select_database(viewed); };
+        return answer;
+    };
+    run(editor::Options_SetPass, {meanwhile(typed("pw"))});
+    run(editor::Options_SetAppName, {meanwhile(typed("Renamed"))});
+    tabledb::select_database(viewed);
+    run(editor::Options_ClrPass, {support::box_ok()});
+    EXPECT_EQ(setting(path, "App Name"), "Renamed");
+    EXPECT_EQ(setting(path, "Password"), "");
+    EXPECT_EQ(support::file_bytes(viewed), viewed_bytes);
+}
+
+TEST_F(OptionsTest, WithoutASettingsTableTheCommandsEndWithoutAWord) {
+    struct Case {
+        const char* name;
+        tk::Id* command;
+        std::vector<Answer> answers;
+        size_t dialogs;
+    };
+    const Case cases[] = {
+        {"Set Password", &editor::Options_SetPass, {typed("pw")}, 1},
+        {"Clear Password", &editor::Options_ClrPass, {}, 0},
+        {"Set Application Name", &editor::Options_SetAppName, {}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        make("", "Demo");
+        support::open_in_editor(path);
+        // Gone since the file was opened.
+        tabledb::select_database(path);
+        tabledb::delete_table("Settings");
+        std::string before = support::file_bytes(path);
+        auto seen = run(*c.command, c.answers);
+        EXPECT_EQ(seen.size(), c.dialogs);
+        for (const Seen& s : seen) EXPECT_FALSE(s.unexpected);
+        EXPECT_EQ(support::file_bytes(path), before);
+        EXPECT_EQ(caption(), "Tomecraft - Demo");
+        support::open_in_editor(other);
+    }
+}
+
+// --- Help Topics -------------------------------------------------------------------------
+
+// The program's own help file, built beside tomecraft.exe; the full path is
+// taken while the current folder is still the build's.
+std::string built_help_file() {
+    std::string exe = TOMECRAFT_EXE;
+    std::string file = exe.substr(0, exe.find_last_of("/\\") + 1) + "tomecraft.tdb";
+    char full[MAX_PATH + 1] = "";
+    GetFullPathNameA(file.c_str(), MAX_PATH, full, nullptr);
+    return full;
+}
+
+class HelpTopicsTest : public OptionsTest {
+protected:
+    void SetUp() override {
+        OptionsTest::SetUp();
+        make("", "");
+        built = built_help_file();
+        GetCurrentDirectoryA(MAX_PATH, previous);
+        ASSERT_TRUE(SetCurrentDirectoryA(dir.folder().c_str()));
+        help = dir.path("tomecraft.tdb");
+    }
+    void TearDown() override {
+        SetCurrentDirectoryA(previous);
+        OptionsTest::TearDown();
+    }
+    char previous[MAX_PATH + 1] = "";
+    std::string help, built;
+};
+
+TEST_F(HelpTopicsTest, ShowsTheProgramsOwnHelpFromTheCurrentFolder) {
+    ASSERT_TRUE(CopyFileA(built.c_str(), help.c_str(), FALSE)) << built;
+    support::open_in_editor(path);
+    auto seen = run(editor::Help_HelpTopics, {});
+    EXPECT_TRUE(seen.empty());
+    EXPECT_TRUE(IsWindowVisible(tk::getHandle(viewer::Main)));
+    EXPECT_EQ(tk::getText(viewer::Main), "Help for Tomecraft");
+    EXPECT_EQ(viewer::viewer_file, "tomecraft.tdb");
+    EXPECT_EQ(tk::getText(viewer::MainStatus), "tomecraft.tdb");
+    auto lines = support::tree_lines(viewer::TopicTV);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.front(), "About Tomecraft");
+
+    // The editor is as it was, and its next command works on its own file.
+    EXPECT_EQ(editor::current_file, path);
+    EXPECT_EQ(caption(), "Tomecraft - Untitled");
+    run(editor::Options_SetAppName, {typed("After Help")});
+    EXPECT_EQ(setting(path, "App Name"), "After Help");
+}
+
+TEST_F(HelpTopicsTest, AMissingOrHeldHelpFileIsReportedByTheViewerAndTheEditorGoesOn) {
+    struct Case {
+        const char* name;
+        bool present;
+        bool held_by_editor;
+    };
+    const Case cases[] = {{"no tomecraft.tdb", false, false}, {"the editor holds it", true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.present) support::write_file(help, support::help_file("", "Tomecraft", topics));
+        support::open_in_editor(c.held_by_editor ? help : path);
+        std::string editor_file = editor::current_file;
+        auto seen = run(editor::Help_HelpTopics, {support::box_ok()});
+        ASSERT_EQ(seen.size(), 1u);
+        EXPECT_EQ(seen[0].title, "Database Error");
+        EXPECT_EQ(seen[0].text, "Could not open database file:\ntomecraft.tdb");
+        EXPECT_FALSE(IsWindowVisible(tk::getHandle(viewer::Main)));
+        EXPECT_EQ(editor::current_file, editor_file);
+        EXPECT_EQ(tabledb::select_database(editor_file), tabledb::DB_OK);
+        EXPECT_EQ(support::tree_lines(editor::TopicTV), (std::vector<std::string>{"Intro", "  Start"}));
+        support::open_in_editor(other);
+    }
+}
+
+}  // namespace
