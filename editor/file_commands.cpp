@@ -34,7 +34,7 @@ bool file_exists(const std::string& path) { return GetFileAttributesA(path.c_str
 // The save dialog asked only about the name as typed; the completed name may
 // be another author's file, which is replaced only when they agree.
 bool may_replace(const std::string& path) {
-    return tk::messageBox(path + " already exists.\nDo you want to replace it?", error_title,
+    return tk::messageBox(path + " already exists.\nDo you want to replace it?", program_name,
                           MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTTON2) == IDYES;
 }
 

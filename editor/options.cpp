@@ -6,6 +6,8 @@
 #include "editor/viewer.h"
 #include "tabledb/tabledb.h"
 
+#include <stdexcept>
+
 namespace editor {
 
 namespace {
@@ -22,7 +24,16 @@ void Options_SetPass_Click(tk::Id, tk::Event, const tk::Params&) {
     std::string typed = prompt_text("Please enter a new password for this file", "Set Password", ES_PASSWORD);
     if (typed.empty()) return;
     // Only the salted hash is kept; the typed text goes before anything is written.
-    std::string record = password_record(typed);
+    std::string record;
+    try {
+        record = password_record(typed);
+    } catch (const std::exception& e) {
+        // Saying nothing would look like success and leave the file unguarded.
+        wipe(typed);
+        tk::messageBox(std::string("Could not set the password:\n") + e.what(), "Database Error",
+                       MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
     wipe(typed);
     // The prompt's nested loop may have made another file current.
     if (!select_settings()) return;

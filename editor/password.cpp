@@ -18,8 +18,9 @@ const std::string method = "pbkdf2-sha256";
 constexpr std::size_t salt_size = 16;
 constexpr std::size_t hash_size = 32;
 // A record that asks for more work than this was not written by us: reading it
-// as a hash would let a crafted file hang the editor.
-constexpr unsigned long most_iterations = 100000000;
+// as a hash would let a crafted file hang the editor. A few times the work of
+// the records we write.
+constexpr unsigned long most_iterations = 5000000;
 
 const char hex_digits[] = "0123456789abcdef";
 
@@ -131,6 +132,8 @@ bool password_matches(const std::string& record, const std::string& typed) {
         return record.size() == typed.size() &&
                same_bytes(reinterpret_cast<const unsigned char*>(record.data()),
                           reinterpret_cast<const unsigned char*>(typed.data()), record.size());
+    // We never hash the empty text, so a cancelled prompt is refused at once.
+    if (typed.empty()) return false;
     Bytes key;
     bool matches = derive(typed, parsed.salt, parsed.iterations, key) && same_bytes(key.data(), parsed.hash.data(), hash_size);
     wipe(key);

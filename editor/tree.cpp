@@ -6,13 +6,14 @@
 namespace editor {
 
 void write_back_edited_text() {
-    if (edit_item == 0 || !select_editor_file()) return;
+    // After a fatal database error nothing more may reach the file, whichever
+    // window is still answering clicks.
+    if (ending_on_fatal || edit_item == 0 || !select_editor_file()) return;
     save_subject_text(edit_item, tk::getText(SubjectText));
 }
 
 void MainWin_Close(tk::Id, tk::Event, const tk::Params&) {
-    // After a fatal database error nothing more may reach the file.
-    if (!ending_on_fatal) write_back_edited_text();
+    write_back_edited_text();
 }
 
 void TopicTV_Mouse(tk::Id, tk::Event, const tk::Params& params) {

@@ -100,6 +100,11 @@ LRESULT dispatch(Id id, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, W
             else
                 ShowWindow(hwnd, SW_HIDE);
             return 0;
+        case WM_ENDSESSION:
+            // Windows ends the process once this returns, without a WM_CLOSE:
+            // the main window's Close handlers still get their last word.
+            if (wParam && id == mainWindow()) raise(id, Event::Close, {});
+            break;
         case WM_DESTROY:
             if (id == mainWindow()) PostQuitMessage(0);
             break;

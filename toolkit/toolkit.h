@@ -78,7 +78,8 @@ inline Pos to_far(int offset) { return Pos(Pos::ToFar, offset); }
 //   release in a loop of its own, so a tree's handlers never see releases.
 // Resize: WM_SIZE, after a status bar has been moved to the window's bottom.
 // Activate: each time openWindow, openDialog or WinMain opens the window.
-// Close: WM_CLOSE of a WINDOW (closeWindow, the close box), before it closes.
+// Close: WM_CLOSE of a WINDOW (closeWindow, the close box), before it closes;
+//   for the main window also WM_ENDSESSION, when the Windows session ends.
 // KeyPress: WM_CHAR of an EDITTEXT or MLETEXT, before the edit handles it.
 enum class Event { Click, Mouse, Resize, Activate, Close, KeyPress };
 

@@ -170,7 +170,7 @@ TEST_F(FileCommandsTest, NewAsksBeforeReplacingAFileThatOnlyTheCompletedNameName
     auto seen = run(editor::File_New, dir.path("help"), {support::box_no()});
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].text, path + " already exists.\nDo you want to replace it?");
-    EXPECT_EQ(seen[0].title, "Database Error");
+    EXPECT_EQ(seen[0].title, "Tomecraft");
     EXPECT_EQ(seen[0].icon, "exclamation");
     EXPECT_EQ(seen[0].buttons, (std::vector<std::string>{"&Yes", "&No"}));
     EXPECT_EQ(seen[0].default_button, "&No");

@@ -262,6 +262,12 @@ void CALLBACK close_main_window(HWND, UINT, UINT_PTR timer, DWORD) {
         support::choose_menu_item(window, "E&xit");
     } else if (closing_how == "close box") {
         PostMessageA(window, WM_SYSCOMMAND, SC_CLOSE, 0);
+    } else if (closing_how == "session end") {
+        // The user logs off: Windows asks, tells, then ends the process.
+        if (SendMessageA(window, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF)) {
+            SendMessageA(window, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);
+            ExitProcess(0);
+        }
     } else {
         // A database error: the library calls the fatal routine, which shows
         // the message and closes the window.
@@ -297,6 +303,7 @@ TEST_F(TreeTest, ClosingTheMainWindowStoresTheTextUnlessAFatalErrorEndsTheProgra
     const Case cases[] = {
         {"exit", 0, start_text + " Typed."},
         {"close box", 0, start_text + " Typed."},
+        {"session end", 0, start_text + " Typed."},
         {"fatal error", fatal_exit_code, start_text},
     };
     for (const Case& c : cases) {
