@@ -95,10 +95,12 @@ LRESULT dispatch(Id id, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, W
             if (cls != Class::WINDOW) break;
             raise(id, Event::Close, {});
             if (result.set || !IsWindow(hwnd)) return result.value;
-            if (id == mainWindow())
+            if (id == mainWindow()) {
                 DestroyWindow(hwnd);
-            else
+            } else {
+                endModal(hwnd);
                 ShowWindow(hwnd, SW_HIDE);
+            }
             return 0;
         case WM_ENDSESSION:
             // Windows ends the process once this returns, without a WM_CLOSE:
@@ -184,11 +186,15 @@ void raise(Id id, Event event, const Params& params) {
     for (Handler h : handlers) {
         try {
             h(id, event, params);
+            continue;
         } catch (const std::exception& e) {
             report("event handler", e.what());
         } catch (...) {
             report("event handler", "unknown exception");
         }
+        // A handler that failed while ending the program (a fatal error closes
+        // the main window, then throws) leaves nothing for the others to do.
+        if (mainWindow() != 0 && !find(mainWindow())) break;
     }
 }
 

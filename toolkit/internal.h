@@ -73,6 +73,10 @@ HFONT makeFont(const std::string& face, int points, int attributes);
 // Trees (tree.cpp): the numbers of a destroyed tree's items become free.
 void forgetTreeItems(Id tree);
 
+// Gives the windows a modal dialog took the input from their input back; done
+// before the dialog hides, so that Windows hands the activation to one of ours.
+void endModal(HWND dialog);
+
 // Marks a control and the menus that belong to it destroyed (destroying the
 // popup menus, which Windows does not destroy with their window).
 void retire(Id id);

@@ -47,13 +47,36 @@ int WinMain(Id window, int show) {
     return 0;
 }
 
+namespace {
+
+// An open modal dialog and the windows it took the input from.
+struct Modal {
+    HWND dialog;
+    std::vector<HWND> disabled;
+};
+std::vector<Modal*>& modals() {
+    static std::vector<Modal*> open;
+    return open;
+}
+
+}  // namespace
+
+void detail::endModal(HWND dialog) {
+    for (Modal* m : modals()) {
+        if (m->dialog != dialog) continue;
+        for (HWND h : m->disabled)
+            if (IsWindow(h)) EnableWindow(h, TRUE);
+        m->disabled.clear();
+    }
+}
+
 void openDialog(Id window, Id focus) {
     Control* c = find(window);
     if (!c || !c->hwnd) return;
     HWND dialog = c->hwnd;
     HWND wasActive = GetActiveWindow();
     // Modal: the program's other windows take no input while it is open.
-    std::vector<HWND> disabled;
+    Modal modal{dialog, {}};
     auto& controls = table();
     for (std::size_t i = 1; i < controls.size(); ++i) {
         const Control& other = controls[i];
@@ -61,9 +84,14 @@ void openDialog(Id window, Id focus) {
         if (GetWindowLongA(other.hwnd, GWL_STYLE) & WS_CHILD) continue;
         if (IsWindowEnabled(other.hwnd)) {
             EnableWindow(other.hwnd, FALSE);
-            disabled.push_back(other.hwnd);
+            modal.disabled.push_back(other.hwnd);
         }
     }
+    modals().push_back(&modal);
+    struct Forget {
+        Modal* modal;
+        ~Forget() { std::erase(modals(), modal); }
+    } forget{&modal};
     ShowWindow(dialog, SW_SHOWNORMAL);
     UpdateWindow(dialog);
     SetActiveWindow(dialog);
@@ -74,13 +102,12 @@ void openDialog(Id window, Id focus) {
         BOOL got = GetMessageA(&msg, nullptr, 0, 0);
         if (got <= 0) {
             // The program is ending: the outer loop must see the quit too.
-            PostQuitMessage(int(msg.wParam));
+            PostQuitMessage(got == 0 ? int(msg.wParam) : 0);
             break;
         }
         deliver(msg);
     }
-    for (HWND h : disabled)
-        if (IsWindow(h)) EnableWindow(h, TRUE);
+    endModal(dialog);
     if (wasActive && IsWindow(wasActive) && wasActive != dialog) SetActiveWindow(wasActive);
 }
 

@@ -97,6 +97,16 @@ TEST_F(Dialog, OpenDialogReturnsWhenTheWindowHasClosed) {
     }
 }
 
+// Whether the other window had its input back when the dialog began to hide:
+// otherwise Windows would hand the activation to another program.
+WNDPROC dialogProcedure = nullptr;
+HWND otherWindow = nullptr;
+int enabledAtHide = -1;
+LRESULT CALLBACK watchHide(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_SHOWWINDOW && !wParam) enabledAtHide = IsWindowEnabled(otherWindow) ? 1 : 0;
+    return CallWindowProcA(dialogProcedure, hwnd, message, wParam, lParam);
+}
+
 TEST_F(Dialog, TheCloseBoxAndButtonsEndTheDialog) {
     struct Way {
         const char* name;
@@ -108,13 +118,20 @@ TEST_F(Dialog, TheCloseBoxAndButtonsEndTheDialog) {
         {"OK clicked", [] { PostMessageA(tk::getHandle(prompt.ok), BM_CLICK, 0, 0); }, "typed"},
         {"Cancel clicked", [] { PostMessageA(tk::getHandle(prompt.cancel), BM_CLICK, 0, 0); }, "(none)"},
     };
+    HWND dialog = tk::getHandle(prompt.window);
+    otherWindow = tk::getHandle(other);
+    dialogProcedure = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrA(dialog, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(watchHide)));
     for (const Way& w : ways) {
         tk::setText(prompt.edit, "typed");
         prompt.result = "(none)";
+        enabledAtHide = -1;
         soon(w.act);
         tk::openDialog(prompt.window, prompt.edit);
         EXPECT_EQ(prompt.result, w.result) << w.name;
+        EXPECT_EQ(enabledAtHide, 1) << w.name;
     }
+    SetWindowLongPtrA(dialog, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(dialogProcedure));
 }
 
 TEST_F(Dialog, TabMovesTheFocusFromTheEditToTheButtons) {
