@@ -3,6 +3,7 @@
 #include "editor/editor.h"
 
 #include "controls/geometry.h"
+#include "editor/layout.h"
 #include "controls/registry.h"
 #include "controls/splitter_vert.h"
 #include "editor/program.h"
@@ -42,7 +43,6 @@ tk::Id menu_item(const std::string& caption, tk::Id menu, long long style = 0) {
 
 void editor_startup() {
     using tk::Class;
-    using controls::Edge;
 
     tabledb::set_fatal_routine(Win32_Fatal);
     tk::setDefaultFont("Verdana", 8, 0, tk::systemColor(COLOR_MENUTEXT));
@@ -80,13 +80,7 @@ void editor_startup() {
 
     MainStatus = tk::create(Class::STATUSBAR, "", MainWin, 0, 0, 0, 0, 0);
 
-    controls::GM_Attach(LayoutGM, TopicTV, Edge(0, 0), Edge(0, 0), Edge(VSplitter, 0), Edge(1.0, 0));
-    controls::GM_Attach(LayoutGM, SubjectLabel, Edge(VSplitter, 0), Edge(0, 2), Edge(1.0, 0), Edge(SubjectLabel, 18));
-    controls::GM_Attach(LayoutGM, SubjectText, Edge(VSplitter, 0), Edge(SubjectLabel, 0), Edge(1.0, 0), Edge(1.0, 0));
-    controls::GM_Apply(LayoutGM);
-
-    tk::setFont(SubjectLabel, "Verdana", 12, 1);
-    tk::setFont(SubjectText, "Verdana", 10, 0);
+    lay_out_tree_and_text(LayoutGM, TopicTV, VSplitter, SubjectLabel, SubjectText);
 
     for (tk::Id needs_file : {Options_SetPass, Options_ClrPass, Options_SetAppName, SubjectText, Context_NewTopic})
         tk::setEnable(needs_file, false);

@@ -7,6 +7,7 @@
 #include "editor/viewer.h"
 
 #include "controls/geometry.h"
+#include "editor/layout.h"
 #include "controls/registry.h"
 #include "controls/splitter_vert.h"
 #include "editor/editor.h"
@@ -34,7 +35,6 @@ bool select_viewer_file() {
 
 void startup() {
     using tk::Class;
-    using controls::Edge;
 
     // The editor's start-up sets the same routine again later.
     tabledb::set_fatal_routine(editor::Win32_Fatal);
@@ -51,13 +51,7 @@ void startup() {
     tk::sendMessage(SubjectText, EM_SETLIMITTEXT, 0, 0);
     MainStatus = tk::create(Class::STATUSBAR, "", Main, 0, 0, 0, 0, 0);
 
-    controls::GM_Attach(LayoutGM, TopicTV, Edge(0, 0), Edge(0, 0), Edge(VSplitter, 0), Edge(1.0, 0));
-    controls::GM_Attach(LayoutGM, SubjectLabel, Edge(VSplitter, 0), Edge(0, 2), Edge(1.0, 0), Edge(SubjectLabel, 18));
-    controls::GM_Attach(LayoutGM, SubjectText, Edge(VSplitter, 0), Edge(SubjectLabel, 0), Edge(1.0, 0), Edge(1.0, 0));
-    controls::GM_Apply(LayoutGM);
-
-    tk::setFont(SubjectLabel, "Verdana", 12, 1);
-    tk::setFont(SubjectText, "Verdana", 10, 0);
+    editor::lay_out_tree_and_text(LayoutGM, TopicTV, VSplitter, SubjectLabel, SubjectText);
 
     viewer_file.clear();
 
