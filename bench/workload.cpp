@@ -4,6 +4,9 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace bench {
 
 std::uint64_t Random::next() {
@@ -90,6 +93,11 @@ void remove_file(const std::string& path) {
 
 void copy_file(const std::string& from, const std::string& to) {
   std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing);
+  // Synced now, so that the first durable change timed doesn't pay for
+  // writing the whole copy out.
+  int fd = ::open(to.c_str(), O_RDONLY);
+  if (fd < 0 || ::fsync(fd) != 0) fail("cannot sync " + to);
+  ::close(fd);
 }
 
 void fail(const std::string& what) {

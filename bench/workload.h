@@ -55,6 +55,7 @@ std::vector<Change> new_records(int count, std::uint64_t seed);
 std::string work_dir();
 std::string work_path(const std::string& name);
 void remove_file(const std::string& path);
+// Copies a file and syncs the copy.
 void copy_file(const std::string& from, const std::string& to);
 
 [[noreturn]] void fail(const std::string& what);
