@@ -5,6 +5,8 @@
 #include <stdexcept>
 
 #include "controls/geometry.h"
+#include "controls/limitsize.h"
+#include "controls/splitter_hor.h"
 #include "controls/splitter_vert.h"
 
 namespace controls {
@@ -25,6 +27,8 @@ void controls_startup() {
     // date picker, the geometry manager, the horizontal splitter, the size
     // limiter, the picture menus, the syntax edit, the vertical splitter.
     geometry_startup();
+    splitter_hor_startup();
+    limitsize_startup();
     splitter_vert_startup();
 }
 

@@ -5,7 +5,8 @@
 // control type number, handed out in registration order from 1. A window builds
 // a control of that type with create_control and the eight constructor
 // arguments. Each control module keeps the number it received (geometry_type,
-// splitter_vert_type) for the windows that create its controls.
+// splitter_hor_type, limitsize_type, splitter_vert_type) for the windows that
+// create its controls.
 #pragma once
 
 #include <concepts>

@@ -6,6 +6,8 @@
 #include <stdexcept>
 
 #include "controls/geometry.h"
+#include "controls/limitsize.h"
+#include "controls/splitter_hor.h"
 #include "controls/splitter_vert.h"
 
 using namespace controls;
@@ -125,9 +127,13 @@ TEST(ControlsStartup, RegistersTheModulesInTheirOrder) {
     EXPECT_EQ(truth_value, 1);
     // Each module's number comes from its place in the start-up order; the
     // vertical splitter starts last.
-    EXPECT_LT(geometry_type, splitter_vert_type);
+    EXPECT_EQ(splitter_hor_type, geometry_type + 1);
+    EXPECT_EQ(limitsize_type, splitter_hor_type + 1);
+    EXPECT_LT(limitsize_type, splitter_vert_type);
     EXPECT_EQ(static_cast<std::size_t>(splitter_vert_type), control_types.size());
     EXPECT_EQ(control_types[geometry_type - 1], geometry);
+    EXPECT_EQ(control_types[splitter_hor_type - 1], splitter_hor);
+    EXPECT_EQ(control_types[limitsize_type - 1], limitsize);
     EXPECT_EQ(control_types[splitter_vert_type - 1], splitter_vert);
     EXPECT_EQ(new_control_type(), splitter_vert_type + 1);
 }
