@@ -184,38 +184,6 @@ TEST_F(HorSplitter, OtherMessagesAndMovesWithoutAPressDoNothing) {
     EXPECT_EQ(bar_edges()[TOP], (Edge{0, 197}));
 }
 
-// The drag bar in a block that starts at screen column x0, row y0: over the
-// block's rows first to first + 6 the pixels of one parity of (x + y) are
-// inverted and those of the other unchanged, a 50 % checkerboard; every other
-// row is unchanged.
-void expect_checkerboard(const std::vector<std::uint32_t>& before, const std::vector<std::uint32_t>& during,
-                         int width, int x0, int y0, int first) {
-    ASSERT_EQ(before.size(), during.size());
-    const int height = static_cast<int>(before.size()) / width;
-    int inverted[2] = {0, 0}, unchanged[2] = {0, 0}, other = 0;
-    for (int row = 0; row < height; ++row) {
-        for (int column = 0; column < width; ++column) {
-            const std::uint32_t was = before[row * width + column], is = during[row * width + column];
-            if (row < first || row >= first + 7) {
-                other += is != was;
-                continue;
-            }
-            const int parity = (x0 + column + y0 + row) & 1;
-            if (is == (was ^ 0xFFFFFF))
-                ++inverted[parity];
-            else if (is == was)
-                ++unchanged[parity];
-            else
-                ++other;
-        }
-    }
-    EXPECT_EQ(other, 0);
-    EXPECT_EQ(inverted[0] + inverted[1], 7 * width / 2);
-    EXPECT_TRUE((inverted[0] == 0 && unchanged[1] == 0) || (inverted[1] == 0 && unchanged[0] == 0))
-        << "inverted " << inverted[0] << " + " << inverted[1] << ", unchanged " << unchanged[0] << " + "
-        << unchanged[1];
-}
-
 TEST_F(HorSplitter, TheDragBarInvertsTheScreenAndTwoInversionsRestoreIt) {
     build(0);
     support::pump();
@@ -223,12 +191,12 @@ TEST_F(HorSplitter, TheDragBarInvertsTheScreenAndTwoInversionsRestoreIt) {
     const auto before_200 = block(200), before_300 = block(300), before_103 = block(103);
 
     mouse(WM_LBUTTONDOWN, 200);
-    expect_checkerboard(before_200, block(200), 20, x0, screen_y(193), 4);
+    support::expect_checkerboard(before_200, block(200), 20, x0, screen_y(193), 4, support::Strip::Rows);
     EXPECT_EQ(block(300), before_300);
 
     mouse(WM_MOUSEMOVE, 300);
     EXPECT_EQ(block(200), before_200);
-    expect_checkerboard(before_300, block(300), 20, x0, screen_y(293), 4);
+    support::expect_checkerboard(before_300, block(300), 20, x0, screen_y(293), 4, support::Strip::Rows);
 
     mouse(WM_MOUSEMOVE, 103);
     EXPECT_EQ(block(300), before_300);

@@ -183,37 +183,6 @@ TEST_F(Splitter, OtherMessagesAndMovesWithoutAPressDoNothing) {
     EXPECT_EQ(bar_edges()[LEFT], (Edge{0, 247}));
 }
 
-// The drag bar in a block that starts at screen column x0, row y0: over the
-// block's columns first to first + 6 the pixels of one parity of (x + y) are
-// inverted and those of the other unchanged, a 50 % checkerboard; every other
-// column is unchanged.
-void expect_checkerboard(const std::vector<std::uint32_t>& before, const std::vector<std::uint32_t>& during,
-                         int width, int x0, int y0, int first) {
-    ASSERT_EQ(before.size(), during.size());
-    const int height = static_cast<int>(before.size()) / width;
-    int inverted[2] = {0, 0}, unchanged[2] = {0, 0}, other = 0;
-    for (int row = 0; row < height; ++row) {
-        for (int column = 0; column < width; ++column) {
-            const std::uint32_t was = before[row * width + column], is = during[row * width + column];
-            if (column < first || column >= first + 7) {
-                other += is != was;
-                continue;
-            }
-            const int parity = (x0 + column + y0 + row) & 1;
-            if (is == (was ^ 0xFFFFFF))
-                ++inverted[parity];
-            else if (is == was)
-                ++unchanged[parity];
-            else
-                ++other;
-        }
-    }
-    EXPECT_EQ(other, 0);
-    EXPECT_TRUE((inverted[0] == 0 && unchanged[1] == 0) || (inverted[1] == 0 && unchanged[0] == 0))
-        << "inverted " << inverted[0] << " + " << inverted[1] << ", unchanged " << unchanged[0] << " + "
-        << unchanged[1];
-}
-
 TEST_F(Splitter, TheDragBarInvertsTheScreenAndTwoInversionsRestoreIt) {
     build(0);
     support::pump();
@@ -221,12 +190,12 @@ TEST_F(Splitter, TheDragBarInvertsTheScreenAndTwoInversionsRestoreIt) {
     const auto before_250 = block(250), before_350 = block(350), before_203 = block(203);
 
     mouse(WM_LBUTTONDOWN, 250);
-    expect_checkerboard(before_250, block(250), 15, screen_x(243), y0, 4);
+    support::expect_checkerboard(before_250, block(250), 15, screen_x(243), y0, 4, support::Strip::Columns);
     EXPECT_EQ(block(350), before_350);
 
     mouse(WM_MOUSEMOVE, 350);
     EXPECT_EQ(block(250), before_250);
-    expect_checkerboard(before_350, block(350), 15, screen_x(343), y0, 4);
+    support::expect_checkerboard(before_350, block(350), 15, screen_x(343), y0, 4, support::Strip::Columns);
 
     mouse(WM_MOUSEMOVE, 203);
     EXPECT_EQ(block(350), before_350);

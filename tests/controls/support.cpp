@@ -1,5 +1,7 @@
 #include "tests/controls/support.h"
 
+#include <gtest/gtest.h>
+
 namespace support {
 
 std::ostream& operator<<(std::ostream& out, const Box& box) {
@@ -55,6 +57,34 @@ std::vector<std::uint32_t> screen_pixels(int x, int y, int w, int h) {
     DeleteDC(memory);
     ReleaseDC(nullptr, screen);
     return pixels;
+}
+
+void expect_checkerboard(const std::vector<std::uint32_t>& before, const std::vector<std::uint32_t>& during,
+                         int width, int x0, int y0, int first, Strip strip) {
+    ASSERT_EQ(before.size(), during.size());
+    const int height = static_cast<int>(before.size()) / width;
+    int inverted[2] = {0, 0}, unchanged[2] = {0, 0}, other = 0;
+    for (int row = 0; row < height; ++row) {
+        for (int column = 0; column < width; ++column) {
+            const std::uint32_t was = before[row * width + column], is = during[row * width + column];
+            const int along = strip == Strip::Columns ? column : row;
+            if (along < first || along >= first + 7) {
+                other += is != was;
+                continue;
+            }
+            const int parity = (x0 + column + y0 + row) & 1;
+            if (is == (was ^ 0xFFFFFF))
+                ++inverted[parity];
+            else if (is == was)
+                ++unchanged[parity];
+            else
+                ++other;
+        }
+    }
+    EXPECT_EQ(other, 0);
+    EXPECT_TRUE((inverted[0] == 0 && unchanged[1] == 0) || (inverted[1] == 0 && unchanged[0] == 0))
+        << "inverted " << inverted[0] << " + " << inverted[1] << ", unchanged " << unchanged[0] << " + "
+        << unchanged[1];
 }
 
 }  // namespace support

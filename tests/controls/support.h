@@ -31,4 +31,14 @@ void pump();
 // 0x00RRGGBB.
 std::vector<std::uint32_t> screen_pixels(int x, int y, int w, int h);
 
+// Which way the drag bar lies in a block of screen pixels.
+enum class Strip { Columns, Rows };
+
+// The drag bar in a block of pixels, width across, that starts at screen
+// column x0, row y0: over the 7 columns (or rows) from first the pixels of
+// one parity of (x + y) are inverted and those of the other unchanged, a 50 %
+// checkerboard; every other pixel is unchanged.
+void expect_checkerboard(const std::vector<std::uint32_t>& before, const std::vector<std::uint32_t>& during,
+                         int width, int x0, int y0, int first, Strip strip);
+
 }  // namespace support
