@@ -4,10 +4,14 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "controls/datepicker.h"
 #include "controls/geometry.h"
+#include "controls/ipaddress.h"
 #include "controls/limitsize.h"
+#include "controls/picmenu.h"
 #include "controls/splitter_hor.h"
 #include "controls/splitter_vert.h"
+#include "controls/syntax.h"
 
 namespace controls {
 
@@ -25,11 +29,16 @@ void controls_startup() {
     registry_startup();
     // The modules start in this order, which fixes their type numbers: the
     // date picker, the geometry manager, the horizontal splitter, the size
-    // limiter, the picture menus, the syntax edit, the vertical splitter.
+    // limiter, the picture menus, the syntax edit, the vertical splitter. The
+    // IP-address class registers no type; it is a toolkit control class.
+    datepicker_startup();
     geometry_startup();
     splitter_hor_startup();
     limitsize_startup();
+    picmenu_startup();
+    syntax_startup();
     splitter_vert_startup();
+    ipaddress_startup();
 }
 
 int new_control_type() { return ++last_type_number; }

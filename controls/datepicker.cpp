@@ -1,0 +1,7 @@
+#include "controls/datepicker.h"
+
+namespace controls {
+
+void datepicker_startup() {}
+
+}  // namespace controls

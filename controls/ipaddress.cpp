@@ -1,0 +1,7 @@
+#include "controls/ipaddress.h"
+
+namespace controls {
+
+void ipaddress_startup() {}
+
+}  // namespace controls

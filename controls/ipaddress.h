@@ -1,0 +1,8 @@
+// The IP-address control class.
+#pragma once
+
+namespace controls {
+
+void ipaddress_startup();
+
+}  // namespace controls

@@ -1,0 +1,7 @@
+#include "controls/picmenu.h"
+
+namespace controls {
+
+void picmenu_startup() {}
+
+}  // namespace controls

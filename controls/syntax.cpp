@@ -1,0 +1,7 @@
+#include "controls/syntax.h"
+
+namespace controls {
+
+void syntax_startup() {}
+
+}  // namespace controls

@@ -1,0 +1,8 @@
+// The syntax-colouring edit.
+#pragma once
+
+namespace controls {
+
+void syntax_startup();
+
+}  // namespace controls
