@@ -17,23 +17,37 @@ struct fault_state {
     long long crash_index = -1;
     std::size_t keep = 0;
     bool crashed = false;
+    long long fail_index = -1;
+    std::size_t fail_keep = 0;
+    long long reservations = 0;
+    long long memory_index = -1;
 };
 
 fault_state faults;
 
 // How many bytes of this change may reach the file: all of them, a torn
-// prefix at the crash point, none after it.
-std::size_t bytes_allowed(std::size_t n) {
+// prefix at the crash point or the failing change, none after a crash.
+// `fails` tells the change to answer false.
+std::size_t bytes_allowed(std::size_t n, bool& fails) {
+    fails = false;
     if (faults.crashed) return 0;
-    if (faults.changes++ != faults.crash_index) return n;
+    long long index = faults.changes++;
+    if (index == faults.fail_index) {
+        fails = true;
+        return std::min(n, faults.fail_keep);
+    }
+    if (index != faults.crash_index) return n;
     faults.crashed = true;
     return std::min(n, faults.keep);
 }
 
 // A truncate is done whole or, from the crash point on, not at all.
-bool truncate_allowed() {
+bool truncate_allowed(bool& fails) {
+    fails = false;
     if (faults.crashed) return false;
-    if (faults.changes++ != faults.crash_index) return true;
+    long long index = faults.changes++;
+    if (index == faults.fail_index) return !(fails = true);
+    if (index != faults.crash_index) return true;
     faults.crashed = true;
     return false;
 }
@@ -111,23 +125,28 @@ bool load(const file& f, view& v) {
 }
 
 bool append(file& f, const char* data, std::size_t n) {
-    std::size_t allowed = bytes_allowed(n);
+    bool fails;
+    std::size_t allowed = bytes_allowed(n, fails);
     if (allowed > 0 && !os::write(f.handle_, f.size_, data, allowed)) return false;
+    if (fails) return false;
     f.size_ += n;
     return true;
 }
 
 bool replace(file& f, std::uint64_t offset, const char* data, std::size_t n) {
     if (offset > f.size_ || n > f.size_ - offset) return false;
-    std::size_t allowed = bytes_allowed(n);
-    return allowed == 0 || os::write(f.handle_, offset, data, allowed);
+    bool fails;
+    std::size_t allowed = bytes_allowed(n, fails);
+    return (allowed == 0 || os::write(f.handle_, offset, data, allowed)) && !fails;
 }
 
 bool sync(file& f) { return faults.crashed || os::sync(f.handle_); }
 
 bool truncate(file& f, std::uint64_t size) {
     if (size > f.size_) return false;
-    if (truncate_allowed() && !os::truncate(f.handle_, size)) return false;
+    bool fails;
+    if (truncate_allowed(fails) && !os::truncate(f.handle_, size)) return false;
+    if (fails) return false;
     f.size_ = size;
     return true;
 }
@@ -136,6 +155,11 @@ void close(file& f) {
     if (f.handle_ != file::invalid) os::close(f.handle_);
     f.handle_ = file::invalid;
     f.size_ = 0;
+}
+
+void remove(file& f, const std::string& path) {
+    if (f.handle_ != file::invalid && !faults.crashed) os::remove(f.handle_, path);
+    close(f);
 }
 
 namespace fault {
@@ -147,7 +171,21 @@ void crash_at(long long index, std::size_t keep) {
     faults.keep = keep;
 }
 
+void fail_at(long long index, std::size_t keep) {
+    faults.fail_index = index;
+    faults.fail_keep = keep;
+}
+
+void fail_memory_from(long long index) { faults.memory_index = index; }
+
 long long changes() { return faults.changes; }
+
+long long reservations() { return faults.reservations; }
+
+bool reservation_allowed() {
+    long long index = faults.reservations++;
+    return faults.memory_index < 0 || index < faults.memory_index;
+}
 
 bool crashed() { return faults.crashed; }
 

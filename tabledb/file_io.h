@@ -39,10 +39,9 @@ private:
     friend bool truncate(file& f, std::uint64_t size);
     friend bool read(const file& f, std::uint64_t offset, char* to, std::size_t n);
     friend bool load(const file& f, view& v);
-// The whole file. The view must not outlive a cut of the file below its size.
-bool load(const file& f, view& v);
     friend bool sync(file& f);
     friend void close(file& f);
+    friend void remove(file& f, const std::string& path);
 
     std::intptr_t handle_ = invalid;
     std::uint64_t size_ = 0;
@@ -88,17 +87,31 @@ bool sync(file& f);
 bool truncate(file& f, std::uint64_t size);
 // Releases the lock. The file is closed also when `f` is destroyed.
 void close(file& f);
+// Removes the file while it is still held, then closes it: no other open can
+// slip in between.
+void remove(file& f, const std::string& path);
 
 // The crash seam for tests. Appends, replaces and truncates are counted from
 // the last reset; the one numbered `index` (from 0) writes only its first
 // `keep` bytes (a truncate is not done), and from then on nothing more
 // reaches any file while the calls go on answering success, as if the
 // process had died at that moment and the library didn't know.
+//
+// fail_at makes the change numbered `index` write its first `keep` bytes and
+// answer false (a truncate fails undone), while the changes after it work: a
+// disk that was full for a moment. fail_memory_from makes the image's
+// reservations, counted from the last reset, throw std::bad_alloc from the one
+// numbered `index` on.
 namespace fault {
 void reset();
 void crash_at(long long index, std::size_t keep);
+void fail_at(long long index, std::size_t keep);
+void fail_memory_from(long long index);
 long long changes();
+long long reservations();
 bool crashed();
+// Counts one reservation; false when it is to fail.
+bool reservation_allowed();
 }  // namespace fault
 
 }  // namespace tabledb::io

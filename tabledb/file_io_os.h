@@ -21,5 +21,7 @@ bool write(std::intptr_t handle, std::uint64_t offset, const char* data, std::si
 bool sync(std::intptr_t handle);
 bool truncate(std::intptr_t handle, std::uint64_t size);
 void close(std::intptr_t handle);
+// Removes the held file; it goes when its handle is closed.
+void remove(std::intptr_t handle, const std::string& path);
 
 }  // namespace tabledb::io::os

@@ -20,11 +20,14 @@ namespace tabledb::io::os {
 
 namespace {
 
-bool lock(int fd) {
+// Only a lock held elsewhere is `locked`; any other failure of flock (a file
+// system without locks, no memory for one) is `failed`.
+status lock(int fd) {
     int r;
     do r = flock(fd, LOCK_EX | LOCK_NB);
     while (r != 0 && errno == EINTR);
-    return r == 0;
+    if (r == 0) return status::ok;
+    return errno == EWOULDBLOCK ? status::locked : status::failed;
 }
 
 // Makes the new directory entry itself durable.
@@ -45,11 +48,12 @@ status create(const std::string& path, std::intptr_t& handle) {
     if (errno != ENOENT) return status::failed;
     int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) return errno == EEXIST ? status::exists : status::failed;
-    if (!lock(fd)) {
-        // Someone opened the empty file in the instant since it was made.
+    if (status locked = lock(fd); locked != status::ok) {
+        // Someone opened the empty file in the instant since it was made, or
+        // the file system gives no lock.
         ::close(fd);
         ::unlink(path.c_str());
-        return status::locked;
+        return locked;
     }
     sync_directory_of(path);
     handle = fd;
@@ -66,9 +70,9 @@ status open(const std::string& path, std::intptr_t& handle, std::uint64_t& size)
         return status::failed;
     }
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    if (!lock(fd)) {
+    if (status locked = lock(fd); locked != status::ok) {
         ::close(fd);
-        return status::locked;
+        return locked;
     }
     handle = fd;
     size = std::uint64_t(st.st_size);
@@ -123,5 +127,7 @@ bool truncate(std::intptr_t handle, std::uint64_t size) {
 }
 
 void close(std::intptr_t handle) { ::close(int(handle)); }
+
+void remove(std::intptr_t, const std::string& path) { ::unlink(path.c_str()); }
 
 }  // namespace tabledb::io::os

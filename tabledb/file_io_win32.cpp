@@ -27,7 +27,9 @@ constexpr std::size_t chunk = 1u << 30;
 
 status create(const std::string& path, std::intptr_t& handle) {
     if (GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES) return status::exists;
-    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+    // DELETE too, so that a new file that never got its header can be removed
+    // through the handle that holds it.
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         DWORD e = GetLastError();
@@ -92,5 +94,11 @@ bool truncate(std::intptr_t handle, std::uint64_t size) {
 }
 
 void close(std::intptr_t handle) { CloseHandle(as_handle(handle)); }
+
+void remove(std::intptr_t handle, const std::string&) {
+    FILE_DISPOSITION_INFO gone{};
+    gone.DeleteFile = TRUE;
+    SetFileInformationByHandle(as_handle(handle), FileDispositionInfo, &gone, sizeof gone);
+}
 
 }  // namespace tabledb::io::os

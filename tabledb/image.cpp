@@ -19,6 +19,7 @@ void image::keep_prefix(std::size_t n) {
 void image::reserve(std::size_t n) {
     std::size_t owned = n > base_.size() ? n - base_.size() : 0;
     if (owned <= capacity_) return;
+    if (!io::fault::reservation_allowed()) throw std::bad_alloc();
     std::unique_ptr<char[]> fresh(new char[owned]);
     if (size_ > 0) std::memcpy(fresh.get(), owned_.get(), size_);
     owned_ = std::move(fresh);

@@ -7,6 +7,10 @@
 //      At least one slot is valid (its checksum matches); the valid slot of
 //      higher sequence is in force. A slot is only written when the other one
 //      is in force, so a torn slot write leaves the one in force intact.
+//      A new file stays empty until its first change (or its close): that
+//      frame is written behind zeros and synced, and only then the header
+//      over the zeros. Until the header is on the disk a crash leaves a file
+//      whose header is not ours, which is no database at all.
 //  F2. The log runs from the log_start of the slot in force to the end of the
 //      file. It is a run of complete frames, except that a crash may leave an
 //      incomplete last frame (the file ends within it, or its unwritten rest
@@ -21,6 +25,8 @@
 //      it and syncs; copies it, with an end frame behind it, to the front,
 //      into bytes the log in force no longer covers, and syncs; moves the log
 //      to the front and syncs; then cuts the file after the copy and syncs.
+//      When the first step fails, what it left is cut away and the tables
+//      keep their ids; when a later one fails, nothing more is written.
 //  F5. When no call is in progress the file is at most twice its live
 //      bytes (names, keys, data) plus 1 MiB long; only a file of very many
 //      tiny records, whose framing outweighs them, may reach 1.25 times (plus
@@ -412,34 +418,28 @@ bool needs_compaction(const database& db) {
            (size > 2 * live_bytes(db) + compaction_slack && dead >= std::max(db.compacted / 4, minimum_dead));
 }
 
-// Builds the compacted image (the header as it is, then one checkpoint frame
-// holding every table whole) and points the records into it.
-void build_compacted(database& db, image& fresh) {
-    fresh.reserve(std::size_t(db.compacted));  // all or nothing: no record moves before this
+// Builds the compacted image: the header as it is, then one checkpoint frame
+// holding every table whole, in order of creation. It changes nothing else,
+// so that a compaction that goes no further leaves the database as it was.
+void build_compacted(const database& db, image& fresh) {
+    fresh.reserve(std::size_t(db.compacted));
     const image& old = db.bytes;
     fresh.append(old.at(0), header_size);
     fresh.grow(frame_head_size);
     *fresh.grow(1) = char(checkpoint);
-    db.by_id.clear();
-    for (auto& owned : db.tables) {
-        table& t = *owned;
-        t.id = std::uint32_t(db.by_id.size());
-        db.by_id.push_back(&t);
+    for (const auto& owned : db.tables) {
+        const table& t = *owned;
         char* p = fresh.grow(table_overhead);
         p[0] = char(whole_table);
         put32(p + 1, std::uint32_t(t.name.size()));
         put32(p + 5, std::uint32_t(t.records.size()));
         fresh.append(t.name.data(), t.name.size());
-        t.records.for_each([&](record& r) {
+        t.records.for_each([&](const record& r) {
             char* q = fresh.grow(record_overhead);
             put32(q, r.key_size);
             put32(q + 4, r.data_size);
-            std::size_t key_at = fresh.size();
             fresh.append(old.at(r.key_at), r.key_size);
-            std::size_t data_at = fresh.size();
             fresh.append(old.at(r.data_at), r.data_size);
-            r.key_at = key_at;
-            r.data_at = data_at;
         });
     }
     char* head = fresh.writable(header_size);
@@ -449,10 +449,47 @@ void build_compacted(database& db, image& fresh) {
     put32(head + 8, crc32c(0, head, 8));
 }
 
+// Points the tables and records into the compacted image, whose checkpoint
+// numbers the tables afresh in their order. Allocates nothing: by_id only
+// shrinks.
+void adopt_compacted(database& db, image& fresh) {
+    std::uint64_t at = compacted_base;
+    db.by_id.clear();
+    for (auto& owned : db.tables) {
+        table& t = *owned;
+        t.id = std::uint32_t(db.by_id.size());
+        db.by_id.push_back(&t);
+        at += table_overhead + t.name.size();
+        t.records.for_each([&](record& r) {
+            at += record_overhead;
+            r.key_at = at;
+            at += r.key_size;
+            r.data_at = at;
+            at += r.data_size;
+        });
+    }
+    db.bytes = std::move(fresh);
+}
+
+// Compacts the file after a change that is on the disk already, so the
+// change stands whatever happens here. False when the file may take no more
+// changes: a step after the first failed, or the first failed and what it
+// left could not be cut away.
 bool compact(database& db) {
     image fresh;
-    build_compacted(db, fresh);
-    db.bytes = std::move(fresh);
+    try {
+        build_compacted(db, fresh);
+    } catch (const std::bad_alloc&) {
+        return true;  // no room for the copy: the file stays as it is, larger
+    }
+    std::uint64_t old_end = db.file.size();
+    if (!io::append(db.file, fresh.at(header_size), fresh.size() - header_size) || !io::sync(db.file)) {
+        // The slot in force still ends the log at old_end, and the tables
+        // keep the numbers it gives them: cut away what reached the file.
+        return io::truncate(db.file, old_end) && io::sync(db.file);
+    }
+    // The log now ends with the checkpoint, which numbers the tables afresh.
+    adopt_compacted(db, fresh);
     const char* snapshot = db.bytes.at(header_size);
     std::size_t snapshot_size = db.bytes.size() - header_size;
 
@@ -462,11 +499,23 @@ bool compact(database& db) {
     put32(end_frame + 4, crc32c(0, end_frame + frame_head_size, 1));
     put32(end_frame + 8, crc32c(0, end_frame, 8));
 
-    std::uint64_t old_end = db.file.size();
-    return io::append(db.file, snapshot, snapshot_size) && io::sync(db.file) && move_log(db, old_end) &&
-           io::replace(db.file, header_size, snapshot, snapshot_size) &&
+    return move_log(db, old_end) && io::replace(db.file, header_size, snapshot, snapshot_size) &&
            io::replace(db.file, header_size + snapshot_size, end_frame, end_frame_size) && io::sync(db.file) &&
            move_log(db, header_size) && io::truncate(db.file, header_size + snapshot_size) && io::sync(db.file);
+}
+
+// A new file's first frame goes behind zeros where the header will be, and
+// the header over them once the frame is on the disk. A crash at any moment
+// before the header's sync leaves a file whose header is not ours: no
+// database, never one that opens without the change. (One write of both
+// could tear after the header and leave a made but empty database.)
+bool write_first_frame(database& db, const char* frame, std::size_t length) {
+    static constexpr char zeros[header_size] = {};
+    if (!io::append(db.file, zeros, header_size) || !io::append(db.file, frame, length) || !io::sync(db.file) ||
+        !io::replace(db.file, 0, db.bytes.at(0), header_size) || !io::sync(db.file))
+        return false;
+    db.header_unwritten = false;
+    return true;
 }
 
 // ---- entries of the open frame ----
@@ -481,25 +530,37 @@ char* add_entry(database& db, unsigned char kind, std::size_t size) {
 
 // ---- opening ----
 
+// The file is made empty and locked; its header waits in the image for the
+// first change (write_first_frame) or the close. So a crash before the first
+// change has returned leaves a file without a header, which open refuses,
+// never a database that looks made but holds nothing.
 int create_file(const std::string& path, std::unique_ptr<database>& out) {
     auto db = std::make_unique<database>();
     db->path = path;
+    char* header = db->bytes.grow(header_size);  // memory first: nothing can fail once the file is there
+    encode_slot(header, 1, header_size);
+    encode_slot(header + slot_size, 0, header_size);
+    db->newer_slot = 0;
+    db->sequence = 1;
+    db->log_start = header_size;
+    db->header_unwritten = true;
+    forget_tables(*db);
     switch (io::create(path, db->file)) {
     case io::status::ok: break;
     case io::status::exists: return DB_EXISTS_ALREADY;
     case io::status::locked: return DB_LOCK_FAIL;
     case io::status::failed: return DB_OPEN_FAIL;
     }
-    char* header = db->bytes.grow(header_size);
-    encode_slot(header, 1, header_size);
-    encode_slot(header + slot_size, 0, header_size);
-    db->newer_slot = 0;
-    db->sequence = 1;
-    db->log_start = header_size;
-    forget_tables(*db);
-    if (!io::append(db->file, header, header_size) || !io::sync(db->file)) return DB_OPEN_FAIL;
     out = std::move(db);
     return DB_OK;
+}
+
+void close_file(database& db) {
+    if (db.header_unwritten) {
+        bool written = !db.broken && io::append(db.file, db.bytes.at(0), header_size) && io::sync(db.file);
+        if (!written) io::remove(db.file, db.path);
+    }
+    io::close(db.file);
 }
 
 int open_file(const std::string& path, std::unique_ptr<database>& out) {
@@ -540,9 +601,10 @@ table* find_table(database& db, std::string_view name) {
 // ---- changes ----
 
 void open_frame(database& db) {
-    db.frame_open = true;
-    db.frame_start = db.bytes.size();
+    std::size_t start = db.bytes.size();
     db.bytes.grow(frame_head_size);
+    db.frame_open = true;
+    db.frame_start = start;
 }
 
 std::uint64_t frame_body_after(const database& db, std::uint64_t more) {
@@ -662,7 +724,8 @@ bool commit_frame(database& db) {
     put32(head, body);
     put32(head + 4, crc32c(0, head + frame_head_size, body));
     put32(head + 8, crc32c(0, head, 8));
-    if (!io::append(db.file, head, length) || !io::sync(db.file)) {
+    if (!(db.header_unwritten ? write_first_frame(db, head, length)
+                              : io::append(db.file, head, length) && io::sync(db.file))) {
         db.broken = true;
         abandon_frame(db);
         return false;
@@ -672,10 +735,7 @@ bool commit_frame(database& db) {
     db.undo_tables.clear();
     db.frame_open = false;
     db.in_batch = false;
-    if (needs_compaction(db) && !compact(db)) {
-        db.broken = true;
-        return false;
-    }
+    if (needs_compaction(db) && !compact(db)) db.broken = true;
     return true;
 }
 

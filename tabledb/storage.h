@@ -54,12 +54,18 @@ struct database {
     std::vector<std::string> undo_names;
     std::vector<std::unique_ptr<table>> undo_tables;
 
+    bool header_unwritten = false;     // a new file: its header goes with the first change
+    bool changing = false;             // within a change, between its checks and its end
     bool broken = false;               // a write failed: nothing more is written
+    bool lost = false;                 // memory ran out during a change: nothing more is read or written
 };
 
 // DB_OK, DB_EXISTS_ALREADY, DB_LOCK_FAIL or DB_OPEN_FAIL, as the public calls answer.
 int create_file(const std::string& path, std::unique_ptr<database>& db);
 int open_file(const std::string& path, std::unique_ptr<database>& db);
+// Writes the header of a new file that no change has reached, then closes
+// the file; a new file whose header cannot be written is removed.
+void close_file(database& db);
 
 table* find_table(database& db, std::string_view name);
 
@@ -74,9 +80,11 @@ void remove_record(database& db, table& t, std::size_t position);
 void set_data(database& db, table& t, std::size_t position, std::string_view data);
 
 // The open frame as one durable change: written, synced, and the file
-// compacted when it has grown past its bound. False when a write failed;
-// the database is then broken and, if the frame didn't reach the file, the
-// frame is undone in memory.
+// compacted when it has grown past its bound. False when the frame's write
+// failed: the database is then broken and the frame undone in memory. A
+// compaction that fails doesn't undo the change, which is on the disk: one
+// that failed in its first step is cut away, and one that failed later
+// breaks the database for the changes after it.
 bool commit_frame(database& db);
 // Undoes every change of the open frame.
 void abandon_frame(database& db);

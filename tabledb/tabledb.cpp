@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <new>
 #include <string_view>
 
 #include "tabledb/format.h"
@@ -20,7 +21,14 @@ database* current_db = nullptr;
 
 [[noreturn]] void fatal(const std::string& message) {
     // The group the failing call belongs to goes with it.
-    if (current_db && current_db->in_batch) abandon_frame(*current_db);
+    if (current_db && current_db->in_batch) {
+        try {
+            abandon_frame(*current_db);
+        } catch (const std::bad_alloc&) {
+            current_db->lost = current_db->broken = true;  // half undone
+            current_db->in_batch = false;
+        }
+    }
     if (fatal_handler) {
         fatal_handler(message);
     } else {
@@ -32,7 +40,25 @@ database* current_db = nullptr;
 
 database& need_database() {
     if (!current_db) fatal("no current database");
+    if (current_db->lost) fatal("out of memory");
     return *current_db;
+}
+
+// Runs a public call; memory running out becomes a fatal error before
+// anything is written. A change may then have left the tables in memory half
+// made, so its database is lost: the file keeps every change that returned,
+// and the database answers nothing more until it is closed.
+template <class Call>
+auto guarded(Call call) -> decltype(call()) {
+    try {
+        return call();
+    } catch (const std::bad_alloc&) {
+        if (current_db && current_db->changing) {
+            current_db->lost = current_db->broken = true;
+            current_db->in_batch = false;  // its undo could need memory too
+        }
+        fatal("out of memory");
+    }
 }
 
 table& need_table() {
@@ -56,12 +82,13 @@ void begin_change(database& db, std::uint64_t entry) {
     if (db.broken) fatal("the database file could not be written");
     if (db.in_batch) {
         if (frame_body_after(db, entry) > 0xFFFFFFFFu) fatal("batch too large for one change");
-        return;
     }
-    open_frame(db);
+    db.changing = true;
+    if (!db.in_batch) open_frame(db);
 }
 
 void end_change(database& db) {
+    db.changing = false;
     if (!db.in_batch && !commit_frame(db)) fatal("the database file could not be written");
 }
 
@@ -83,14 +110,24 @@ int adopt(int result, std::unique_ptr<database>& db) {
 
 int create_database(const std::string& path) {
     if (held(path)) return DB_EXISTS_ALREADY;
-    std::unique_ptr<database> db;
-    return adopt(create_file(path, db), db);
+    try {
+        databases.reserve(databases.size() + 1);  // so that adopting it cannot fail
+        std::unique_ptr<database> db;
+        return adopt(create_file(path, db), db);
+    } catch (const std::bad_alloc&) {
+        return DB_OPEN_FAIL;
+    }
 }
 
 int open_database(const std::string& path) {
     if (held(path)) return DB_LOCK_FAIL;
-    std::unique_ptr<database> db;
-    return adopt(open_file(path, db), db);
+    try {
+        databases.reserve(databases.size() + 1);
+        std::unique_ptr<database> db;
+        return adopt(open_file(path, db), db);
+    } catch (const std::bad_alloc&) {
+        return DB_OPEN_FAIL;
+    }
 }
 
 int select_database(const std::string& path) {
@@ -104,55 +141,66 @@ void close_database() {
     if (!current_db) return;
     auto it = std::find_if(databases.begin(), databases.end(),
                            [](const std::unique_ptr<database>& db) { return db.get() == current_db; });
+    close_file(**it);  // releases the lock
     current_db = nullptr;
-    databases.erase(it);  // closes the file, which releases the lock
+    databases.erase(it);
 }
 
 int create_table(const std::string& name) {
-    database& db = need_database();
-    need_size(name, "table name");
-    if (find_table(db, name)) return DB_EXISTS_ALREADY;
-    begin_change(db, 5 + name.size());
-    table& t = add_table(db, name);
-    end_change(db);
-    db.current = &t;
-    return DB_OK;
+    return guarded([&] {
+        database& db = need_database();
+        need_size(name, "table name");
+        if (find_table(db, name)) return DB_EXISTS_ALREADY;
+        begin_change(db, 5 + name.size());
+        table& t = add_table(db, name);
+        end_change(db);
+        db.current = &t;
+        return DB_OK;
+    });
 }
 
 int select_table(const std::string& name) {
-    database& db = need_database();
-    table* t = find_table(db, name);
-    if (!t) return DB_OPEN_FAIL;
-    db.current = t;
-    return DB_OK;
+    return guarded([&] {
+        database& db = need_database();
+        table* t = find_table(db, name);
+        if (!t) return DB_OPEN_FAIL;
+        db.current = t;
+        return DB_OK;
+    });
 }
 
 void rename_table(const std::string& old_name, const std::string& new_name) {
-    database& db = need_database();
-    table* t = find_table(db, old_name);
-    if (!t) fatal("Source table doesn't exist");
-    if (find_table(db, new_name)) fatal("Target table name already exists");
-    need_size(new_name, "table name");
-    begin_change(db, 9 + new_name.size());
-    rename(db, *t, new_name);
-    end_change(db);
+    guarded([&] {
+        database& db = need_database();
+        table* t = find_table(db, old_name);
+        if (!t) fatal("Source table doesn't exist");
+        if (find_table(db, new_name)) fatal("Target table name already exists");
+        need_size(new_name, "table name");
+        begin_change(db, 9 + new_name.size());
+        rename(db, *t, new_name);
+        end_change(db);
+    });
 }
 
 void delete_table(const std::string& name) {
-    database& db = need_database();
-    table* t = find_table(db, name);
-    if (!t) return;
-    begin_change(db, 5);
-    drop_table(db, *t);
-    end_change(db);
+    guarded([&] {
+        database& db = need_database();
+        table* t = find_table(db, name);
+        if (!t) return;
+        begin_change(db, 5);
+        drop_table(db, *t);
+        end_change(db);
+    });
 }
 
 std::vector<std::string> table_list() {
-    database& db = need_database();
-    std::vector<std::string> names;
-    names.reserve(db.tables.size());
-    for (const auto& t : db.tables) names.push_back(t->name);
-    return names;
+    return guarded([&] {
+        database& db = need_database();
+        std::vector<std::string> names;
+        names.reserve(db.tables.size());
+        for (const auto& t : db.tables) names.push_back(t->name);
+        return names;
+    });
 }
 
 int find_key(const std::string& key) {
@@ -163,47 +211,57 @@ int find_key(const std::string& key) {
 }
 
 int insert_record(const std::string& key, const std::string& data) {
-    table& t = need_table();
-    database& db = *current_db;
-    need_size(key, "key");
-    need_size(data, "data");
-    bool found;
-    std::size_t position = t.records.lower_bound(db.bytes, key, found);
-    if (found) return DB_EXISTS_ALREADY;
-    if (t.records.size() >= std::size_t(0x7FFFFFFE)) fatal("table full");
-    begin_change(db, 13 + key.size() + data.size());
-    add_record(db, t, position, key, data);
-    end_change(db);
-    return DB_OK;
+    return guarded([&] {
+        table& t = need_table();
+        database& db = *current_db;
+        need_size(key, "key");
+        need_size(data, "data");
+        bool found;
+        std::size_t position = t.records.lower_bound(db.bytes, key, found);
+        if (found) return DB_EXISTS_ALREADY;
+        if (t.records.size() >= std::size_t(0x7FFFFFFE)) fatal("table full");
+        begin_change(db, 13 + key.size() + data.size());
+        add_record(db, t, position, key, data);
+        end_change(db);
+        return DB_OK;
+    });
 }
 
 void delete_record(int n) {
-    table& t = need_table();
-    database& db = *current_db;
-    std::size_t position = need_record(t, n);
-    begin_change(db, 9 + t.records.at(position).key_size);
-    remove_record(db, t, position);
-    end_change(db);
+    guarded([&] {
+        table& t = need_table();
+        database& db = *current_db;
+        std::size_t position = need_record(t, n);
+        begin_change(db, 9 + t.records.at(position).key_size);
+        remove_record(db, t, position);
+        end_change(db);
+    });
 }
 
 void replace_data(int n, const std::string& data) {
-    table& t = need_table();
-    database& db = *current_db;
-    std::size_t position = need_record(t, n);
-    need_size(data, "data");
-    begin_change(db, 13 + t.records.at(position).key_size + data.size());
-    set_data(db, t, position, data);
-    end_change(db);
+    guarded([&] {
+        table& t = need_table();
+        database& db = *current_db;
+        std::size_t position = need_record(t, n);
+        need_size(data, "data");
+        begin_change(db, 13 + t.records.at(position).key_size + data.size());
+        set_data(db, t, position, data);
+        end_change(db);
+    });
 }
 
 std::string record_key(int n) {
-    table& t = need_table();
-    return std::string(key_of(current_db->bytes, t.records.at(need_record(t, n))));
+    return guarded([&] {
+        table& t = need_table();
+        return std::string(key_of(current_db->bytes, t.records.at(need_record(t, n))));
+    });
 }
 
 std::string record_data(int n) {
-    table& t = need_table();
-    return std::string(data_of(current_db->bytes, t.records.at(need_record(t, n))));
+    return guarded([&] {
+        table& t = need_table();
+        return std::string(data_of(current_db->bytes, t.records.at(need_record(t, n))));
+    });
 }
 
 int table_size() { return int(need_table().records.size()); }
@@ -211,18 +269,22 @@ int table_size() { return int(need_table().records.size()); }
 void set_fatal_routine(fatal_routine routine) { fatal_handler = routine; }
 
 void begin_batch() {
-    database& db = need_database();
-    if (db.in_batch) fatal("batch already begun");
-    if (db.broken) fatal("the database file could not be written");
-    open_frame(db);
-    db.in_batch = true;
+    guarded([&] {
+        database& db = need_database();
+        if (db.in_batch) fatal("batch already begun");
+        if (db.broken) fatal("the database file could not be written");
+        open_frame(db);
+        db.in_batch = true;
+    });
 }
 
 void commit_batch() {
-    database& db = need_database();
-    if (!db.in_batch) fatal("no batch begun");
-    db.in_batch = false;
-    if (!commit_frame(db)) fatal("the database file could not be written");
+    guarded([&] {
+        database& db = need_database();
+        if (!db.in_batch) fatal("no batch begun");
+        db.in_batch = false;
+        if (!commit_frame(db)) fatal("the database file could not be written");
+    });
 }
 
 }  // namespace tabledb

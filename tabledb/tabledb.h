@@ -41,7 +41,9 @@ using fatal_routine = void (*)(const std::string& message);
 
 // DB_OK: the new empty database is held and current. DB_EXISTS_ALREADY when a
 // file of that path exists; DB_LOCK_FAIL or DB_OPEN_FAIL when it cannot be
-// created or locked.
+// created or locked. The file is a database once its first change has
+// returned or it has been closed: a crash before leaves a file that open
+// refuses.
 int create_database(const std::string& path);
 
 // DB_OK: held and current. DB_OPEN_FAIL when the file is missing, unreadable,

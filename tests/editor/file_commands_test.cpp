@@ -254,13 +254,14 @@ TEST_F(FileCommandsTest, NewOnTheEditorsOwnFileThatCannotBeMadeAgainLeavesTheEdi
 }
 
 // A crash at any write of New (the process gone, everything after that write
-// lost) leaves a file that Open either refuses or shows as a whole help file.
+// lost) leaves a file that does not open as a database at all, or a whole
+// help file: never a database without its Settings.
 TEST_F(FileCommandsTest, CrashDuringNewLeavesNoHalfMadeHelpFile) {
     namespace fault = tabledb::io::fault;
     const std::string path = dir.path("crashed.tdb");
     int crashes = 0, refused = 0;
     for (long long write = 0;; ++write) {
-        for (std::size_t keep : {std::size_t(0), std::size_t(13)}) {
+        for (std::size_t keep : {std::size_t(0), std::size_t(13), std::size_t(64), std::size_t(100)}) {
             SCOPED_TRACE("write " + std::to_string(write) + " keeping " + std::to_string(keep) + " bytes");
             fault::reset();
             fault::crash_at(write, keep);
@@ -270,7 +271,7 @@ TEST_F(FileCommandsTest, CrashDuringNewLeavesNoHalfMadeHelpFile) {
             fault::reset();
             if (!crashed) {
                 EXPECT_GT(crashes, 0);
-                EXPECT_GT(refused, 0) << "some crash fell between the creation and the group's commit";
+                EXPECT_GT(refused, 0) << "some crash fell before the group was on the disk";
                 return;
             }
             ++crashes;
@@ -281,9 +282,7 @@ TEST_F(FileCommandsTest, CrashDuringNewLeavesNoHalfMadeHelpFile) {
             } else {
                 ASSERT_EQ(seen.size(), 1u);
                 ++refused;
-                EXPECT_TRUE(seen[0].text == "This is not a valid help database" ||
-                            seen[0].text == "Could not open database file:\n" + path)
-                    << seen[0].text;
+                EXPECT_EQ(seen[0].text, "Could not open database file:\n" + path);
             }
             support::start_program();
         }
