@@ -115,6 +115,11 @@ LRESULT dispatch(Id id, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, W
             notifications(message, wParam, lParam);
             if (result.set) return result.value;
             break;
+        case WM_MEASUREITEM:
+        case WM_DRAWITEM:
+            raise(id, Event::Event, {int(message), int(wParam), int(lParam)});
+            if (result.set) return result.value;
+            break;
         case WM_CTLCOLORSTATIC:
         case WM_CTLCOLOREDIT:
         case WM_CTLCOLORBTN: {

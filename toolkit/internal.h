@@ -23,7 +23,9 @@ struct Control {
     HMENU menu = nullptr;
     // MENU: the menu it is an entry of (a window's menu bar, or another menu).
     HMENU container = nullptr;
-    std::array<std::vector<Handler>, 6> handlers;
+    // MENUITEM: its text, which Windows no longer holds once the item is owner-drawn.
+    std::string caption;
+    std::array<std::vector<Handler>, 7> handlers;  // by Event
     Handler fallbackResize = nullptr;
     std::map<std::string, std::vector<int>> properties;
     HFONT font = nullptr;  // owned: released with the control or when replaced

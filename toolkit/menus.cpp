@@ -77,6 +77,7 @@ void createMenuEntry(Id id, const std::string& caption, long long style) {
         AppendMenuA(into, MF_POPUP | MF_STRING, reinterpret_cast<UINT_PTR>(c.menu), caption.c_str());
     } else {
         c.menu = into;
+        c.caption = caption;
         if (caption == "-")
             AppendMenuA(into, MF_SEPARATOR, UINT_PTR(id), nullptr);
         else
@@ -111,12 +112,19 @@ void setMenuText(Id id, const std::string& text) {
     info.fMask = MIIM_STRING;
     info.dwTypeData = const_cast<char*>(text.c_str());
     SetMenuItemInfoA(e.menu, e.item, e.by == MF_BYPOSITION, &info);
+    if (Control* c = find(id)) c->caption = text;
     redrawBar(id);
 }
 
 std::string menuText(Id id) {
     Entry e = entryOf(id);
     if (!e.menu) return {};
+    // An owner-drawn item holds item data where a string item holds its text.
+    MENUITEMINFOA info{};
+    info.cbSize = sizeof info;
+    info.fMask = MIIM_FTYPE;
+    if (GetMenuItemInfoA(e.menu, e.item, e.by == MF_BYPOSITION, &info) && (info.fType & MFT_OWNERDRAW))
+        return find(id)->caption;
     int length = GetMenuStringA(e.menu, e.item, nullptr, 0, e.by);
     if (length <= 0) return {};
     std::string text(std::size_t(length) + 1, '\0');

@@ -81,11 +81,14 @@ inline Pos to_far(int offset) { return Pos(Pos::ToFar, offset); }
 // Close: WM_CLOSE of a WINDOW (closeWindow, the close box), before it closes;
 //   for the main window also WM_ENDSESSION, when the Windows session ends.
 // KeyPress: WM_CHAR of an EDITTEXT or MLETEXT, before the edit handles it.
-enum class Event { Click, Mouse, Resize, Activate, Close, KeyPress };
+// Event: the owner-draw messages WM_MEASUREITEM and WM_DRAWITEM of a control,
+//   before its own handling.
+enum class Event { Click, Mouse, Resize, Activate, Close, KeyPress, Event };
 
 // Event parameters: Mouse {message, x, y} (x, y in the control's client
 // coordinates); Resize {wParam of WM_SIZE, client width, client height};
-// KeyPress {character code}; Click, Activate, Close {}.
+// KeyPress {character code}; Event {message, wParam, lParam}; Click,
+// Activate, Close {}.
 using Params = std::vector<int>;
 using Handler = void (*)(Id control, Event event, const Params& params);
 
@@ -247,5 +250,23 @@ template <class F>
 F bindSystem(const std::string& library, const std::string& name) {
     return reinterpret_cast<F>(reinterpret_cast<void*>(bindSystemFunction(library, name)));
 }
+
+// --- owner drawing and pictures ---------------------------------------------
+// The window that holds a control or a menu entry: the window of a menu bar's
+// entries, the owner of a popup menu's; 0 for none.
+Id containingWindow(Id id);
+// The HMENU of a MENU or POPUP, of a window's menu bar, or of the menu that
+// holds a MENUITEM; nullptr for anything else.
+HMENU menuHandle(Id id);
+// {width, height} in pixels of one line of text in the control's font, the
+// first "&" left out (it marks the underlined letter). A menu entry has the
+// system's menu font, in which Windows draws menus.
+std::vector<int> measureTextExtents(Id id, const std::string& text);
+// The bitmap of a .bmp file, 0 when it cannot be loaded (reported on the
+// toolkit's error output). The toolkit keeps the handle until the program ends.
+HBITMAP loadBitmapFromFile(const std::string& path);
+// The first icon of a file, 0 when it holds none. The toolkit keeps the handle
+// until the program ends.
+HICON extractIcon(const std::string& path);
 
 }  // namespace tk
