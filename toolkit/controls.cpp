@@ -31,7 +31,7 @@ void startup() {
     static bool started = false;
     if (started) return;
     started = true;
-    INITCOMMONCONTROLSEX icc{sizeof icc, ICC_WIN95_CLASSES | ICC_STANDARD_CLASSES};
+    INITCOMMONCONTROLSEX icc{sizeof icc, ICC_WIN95_CLASSES | ICC_STANDARD_CLASSES | ICC_INTERNET_CLASSES};
     InitCommonControlsEx(&icc);
     WNDCLASSA wc{};
     wc.lpfnWndProc = windowProcedure;
@@ -168,6 +168,9 @@ WindowKind kindOf(Class cls) {
         case Class::GROUP: return {"BUTTON", BS_GROUPBOX};
         case Class::TABCONTROL: return {WC_TABCONTROLA, WS_CLIPSIBLINGS | WS_TABSTOP};
         case Class::COMBOBOX: return {"COMBOBOX", WS_VSCROLL | WS_TABSTOP};
+        case Class::RICHEDIT:
+            return {RICHEDIT_CLASSA, WS_BORDER | WS_VSCROLL | WS_HSCROLL | WS_TABSTOP | ES_LEFT | ES_MULTILINE |
+                                         ES_AUTOVSCROLL | ES_AUTOHSCROLL | ES_WANTRETURN};
         default: return {nullptr, 0};
     }
 }
@@ -188,14 +191,24 @@ void createWindowControl(Id id, Class cls, const std::string& caption, Id parent
     if (cls == Class::COMBOBOX && (ws & 3) == 0) ws |= CBS_DROPDOWN;
     std::vector<int> r = resolve(child ? areaOf(parent) : areaOf(0), x, y, cx, cy);
     HMENU childId = child ? reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)) : nullptr;
+    if (cls == Class::RICHEDIT) loadRichEdit();
     // A WINDOW binds itself in WM_NCCREATE from the id passed here; other
     // classes are bound once the window exists.
     HWND hwnd = CreateWindowExA(DWORD(exstyle), kind.className, caption.c_str(), ws, r[0], r[1], r[2], r[3],
                                 parentWindow, childId, GetModuleHandleA(nullptr),
                                 reinterpret_cast<void*>(static_cast<INT_PTR>(id)));
     if (!hwnd) fatal("The toolkit could not create the control \"" + caption + "\".");
+    adopt(id, hwnd);
+    if (cls == Class::STATUSBAR) {
+        if (Control* p = find(parent)) p->statusBar = id;
+    }
+}
+
+}  // namespace
+
+void detail::adopt(Id id, HWND hwnd) {
     Control& c = table()[std::size_t(id)];
-    if (cls != Class::WINDOW) {
+    if (c.cls != Class::WINDOW) {
         bind(hwnd, id);
         c.previous = reinterpret_cast<WNDPROC>(
             SetWindowLongPtrA(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(subclassProcedure)));
@@ -204,12 +217,7 @@ void createWindowControl(Id id, Class cls, const std::string& caption, Id parent
     if (c.font) SendMessageA(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(c.font), FALSE);
     c.colour = defaultFont.colour;
     c.hasColour = !defaultFont.face.empty();
-    if (cls == Class::STATUSBAR) {
-        if (Control* p = find(parent)) p->statusBar = id;
-    }
 }
-
-}  // namespace
 
 Id create(Class cls, const std::string& caption, Id parent, Pos x, Pos y, Pos cx, Pos cy, long long style) {
     return createEx(cls, caption, parent, x, y, cx, cy, style, 0);
@@ -218,6 +226,7 @@ Id create(Class cls, const std::string& caption, Id parent, Pos x, Pos y, Pos cx
 Id createEx(Class cls, const std::string& caption, Id parent, Pos x, Pos y, Pos cx, Pos cy, long long style,
             long long exstyle) {
     startup();
+    if (isDefinedClass(cls)) return createOfDefinedClass(cls, caption, parent, x, y, cx, cy, style, exstyle);
     auto& controls = table();
     Id id = Id(controls.size());
     Control& c = controls.emplace_back();
@@ -307,7 +316,8 @@ int controlFamily(Id id) {
         case Class::GROUP: return FAMILY_BUTTON;
         case Class::COMBOBOX: return FAMILY_COMBO;
         case Class::MLETEXT:
-        case Class::EDITTEXT: return FAMILY_EDIT;
+        case Class::EDITTEXT:
+        case Class::RICHEDIT: return FAMILY_EDIT;
         case Class::LTEXT: return FAMILY_STATIC;
         case Class::MENU:
         case Class::MENUITEM:
@@ -316,7 +326,7 @@ int controlFamily(Id id) {
         case Class::TABCONTROL:
         case Class::STATUSBAR: return FAMILY_COMMON;
     }
-    return -1;
+    return definedFamily(c->cls);
 }
 
 Point clientToScreen(Id id, int x, int y) {

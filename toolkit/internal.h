@@ -86,4 +86,18 @@ void retire(Id id);
 // The top-level window that holds a control, 0 for none.
 Id topLevelOf(Id id);
 
+// Takes the new window of a reserved control id into the toolkit: binds it,
+// subclasses it (but a WINDOW, whose class procedure is the toolkit's), gives
+// it the default font (controls.cpp).
+void adopt(Id id, HWND hwnd);
+
+// Defined control classes (classes.cpp).
+bool isDefinedClass(Class cls);
+Id createOfDefinedClass(Class cls, const std::string& caption, Id parent, Pos x, Pos y, Pos cx, Pos cy,
+                        long long style, long long exstyle);
+int definedFamily(Class cls);
+
+// Loads the rich edit library before the first RICHEDIT window (richedit.cpp).
+void loadRichEdit();
+
 }  // namespace tk::detail

@@ -10,8 +10,12 @@
 
 #include <windows.h>
 #include <commctrl.h>
+#include <richedit.h>
 
+#include <memory>
+#include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 namespace tk {
@@ -34,6 +38,7 @@ enum class Class {
     GROUP,          // group box (button family)
     TABCONTROL,     // SysTabControl32 (common-control family)
     COMBOBOX,       // drop-down combo box (combo-box family)
+    RICHEDIT,       // RichEdit20A, multi-line, scrolling both ways (edit family); see the rich edit section
 };
 
 // Control families, as controlFamily reports them.
@@ -268,5 +273,103 @@ HBITMAP loadBitmapFromFile(const std::string& path);
 // The first icon of a file, 0 when it holds none. The toolkit keeps the handle
 // until the program ends.
 HICON extractIcon(const std::string& path);
+
+// --- rich edit ---------------------------------------------------------------
+// RICHEDIT controls are RichEdit20A windows (riched20.dll is loaded with the
+// first one) with a border, both scroll bars, ES_MULTILINE, ES_AUTOVSCROLL,
+// ES_AUTOHSCROLL and ES_WANTRETURN: lines never wrap.
+// A CHARFORMAT for EM_SETCHARFORMAT and the like: every member 0 but those
+// given; colour is a COLORREF (its low 24 bits) or, when negative,
+// -(index + 1) for the system colour of that index; face is cut to 31 bytes.
+std::unique_ptr<CHARFORMATA> makeCharFormat(DWORD mask, DWORD effects, LONG height, long long colour,
+                                            const std::string& face);
+
+// --- control classes defined by the program ---------------------------------
+// A class of the program's own, created with create and createEx like the
+// built-in ones. Its property hook is asked for the class's settings once,
+// when the class is defined, and for "NewOwner" at every creation; its
+// creation hook is called with "Pre" before the control's window exists and
+// with "Post" after. A window that the hook makes for the control in "Pre"
+// (with createWindow) is the control's window; otherwise the toolkit makes it
+// from the settings.
+using ClassValue = std::variant<long long, std::string>;
+struct CreationValues {
+    Id id = 0;
+    std::string caption;
+    Id parent = 0;
+    Pos x = 0, y = 0, cx = 0, cy = 0;
+    long long style = 0, exstyle = 0;
+};
+// "Pre" gets the nine creation values, "Post" only the id. A reply whose id is
+// the new control's replaces the values; no reply (nullopt) keeps them.
+using CreationHook = std::optional<CreationValues> (*)(const std::string& phase, const CreationValues& values);
+using PropertyHook = ClassValue (*)(const std::string& property, const ClassValue& offered);
+// The class number (Class(number) names the class), or -1 when a class of
+// that name exists already: the first definition stands.
+int defineControlClass(const std::string& name, CreationHook create, PropertyHook property);
+// The class defined under that name; throws std::out_of_range for none.
+Class definedClass(const std::string& name);
+// The settings that the property hook gave when the class was defined.
+// Colours: a COLORREF, or -(index + 1) for the system colour of that index.
+struct ClassSettings {
+    std::string name;        // the toolkit's name of the class
+    std::string className;   // the Windows class of its windows
+    int classType = -1;      // the family controlFamily reports
+    long long classStyle = 0, classStyleEx = 0;  // OR-ed into every control's own
+    long long classAttr = 0;
+    int classDefPointer = 32512;  // the system cursor over its controls
+    long long classBGColor = -16, classFGColor = -9;
+};
+ClassSettings classSettings(Class cls);
+// Makes the Windows window of a reserved control id of a defined class, from
+// the class's settings; position and size in pixels of the parent's client
+// area (resolveDimensions gives them).
+void createWindow(Id id, const std::string& caption, Id parent, int x, int y, int cx, int cy, long long style,
+                  long long exstyle);
+void setVisible(Id id, bool visible);
+// The WINDOW the toolkit created last among those still open, 0 for none.
+Id lastCreatedWindow();
+
+// --- picture buttons and month calendars --------------------------------------
+// A caption with the tool-tip hint shown while the pointer rests on the control.
+struct Hinted {
+    std::string caption;
+    std::string hint;
+};
+// createEx with a hinted caption. A PICTUREBUTTON takes the handle of the
+// bitmap it shows in the style slot; the bitmap stays the caller's.
+Id createEx(Class cls, const Hinted& caption, Id parent, Pos x, Pos y, Pos cx, Pos cy, long long style,
+            long long exstyle);
+// The control's tool-tip hint as its tool tip holds it, empty for none.
+std::string hint(Id id);
+
+// A picture in the XPM text form, read: the colour of each key in the order of
+// the colour lines, and each pixel row as indices into that palette.
+struct Pixmap {
+    int width = 0;
+    int height = 0;
+    std::vector<COLORREF> palette;
+    std::vector<std::vector<int>> rows;
+};
+// Reads the header "width height colours chars-per-pixel", the colour lines
+// "<key> c #RRGGBB" and the pixel rows. Anything else, a row of the wrong
+// length or a key without a colour throws std::invalid_argument.
+Pixmap parseXpm(const std::vector<std::string>& lines);
+// A bitmap the screen can show, width x height; the caller owns it.
+HBITMAP bitmapFromPixels(const Pixmap& pixmap);
+
+// A calendar date; day of the week 0 for Sunday.
+struct Date {
+    int year = 0;
+    int month = 0;
+    int dayOfWeek = 0;
+    int day = 0;
+    bool operator==(const Date&) const = default;
+};
+// The selected date of a MONTHCALENDAR.
+Date calendarSelection(Id calendar);
+// Month, "/", day, "/" and the last two digits of the year, without leading
+// zeros on month and day: 7 March 2005 is "3/7/05".
+std::string dateText(const Date& date);
 
 }  // namespace tk
