@@ -31,7 +31,8 @@ void startup() {
     static bool started = false;
     if (started) return;
     started = true;
-    INITCOMMONCONTROLSEX icc{sizeof icc, ICC_WIN95_CLASSES | ICC_STANDARD_CLASSES | ICC_INTERNET_CLASSES};
+    INITCOMMONCONTROLSEX icc{sizeof icc,
+                             ICC_WIN95_CLASSES | ICC_STANDARD_CLASSES | ICC_INTERNET_CLASSES | ICC_DATE_CLASSES};
     InitCommonControlsEx(&icc);
     WNDCLASSA wc{};
     wc.lpfnWndProc = windowProcedure;
@@ -171,6 +172,8 @@ WindowKind kindOf(Class cls) {
         case Class::RICHEDIT:
             return {RICHEDIT_CLASSA, WS_BORDER | WS_VSCROLL | WS_HSCROLL | WS_TABSTOP | ES_LEFT | ES_MULTILINE |
                                          ES_AUTOVSCROLL | ES_AUTOHSCROLL | ES_WANTRETURN};
+        case Class::MONTHCALENDAR: return {MONTHCAL_CLASSA, 0};
+        case Class::PICTUREBUTTON: return {"BUTTON", WS_TABSTOP | BS_PUSHBUTTON | BS_BITMAP};
         default: return {nullptr, 0};
     }
 }
@@ -232,10 +235,15 @@ Id createEx(Class cls, const std::string& caption, Id parent, Pos x, Pos y, Pos 
     Control& c = controls.emplace_back();
     c.cls = cls;
     c.parent = parent;
-    if (cls == Class::MENU || cls == Class::MENUITEM || cls == Class::POPUP)
+    if (cls == Class::MENU || cls == Class::MENUITEM || cls == Class::POPUP) {
         createMenuEntry(id, caption, style);
-    else
+    } else if (cls == Class::PICTUREBUTTON) {
+        // Its style slot holds the picture, not window styles.
+        createWindowControl(id, cls, caption, parent, x, y, cx, cy, 0, exstyle);
+        showPicture(id, style);
+    } else {
         createWindowControl(id, cls, caption, parent, x, y, cx, cy, style, exstyle);
+    }
     return id;
 }
 
@@ -313,6 +321,7 @@ int controlFamily(Id id) {
         case Class::WINDOW: return FAMILY_WINDOW;
         case Class::PUSHBUTTON:
         case Class::DEFPUSHBUTTON:
+        case Class::PICTUREBUTTON:
         case Class::GROUP: return FAMILY_BUTTON;
         case Class::COMBOBOX: return FAMILY_COMBO;
         case Class::MLETEXT:
@@ -324,6 +333,7 @@ int controlFamily(Id id) {
         case Class::POPUP: return FAMILY_MENU;
         case Class::TREEVIEW:
         case Class::TABCONTROL:
+        case Class::MONTHCALENDAR:
         case Class::STATUSBAR: return FAMILY_COMMON;
     }
     return definedFamily(c->cls);

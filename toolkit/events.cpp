@@ -48,6 +48,21 @@ void notifications(UINT message, WPARAM wParam, LPARAM lParam) {
         Id child = idOfHandle(header->hwndFrom);
         Control* c = find(child);
         if (c && c->cls == Class::TREEVIEW && header->code == UINT(NM_CLICK)) raise(child, Event::Click, {});
+        if (c && c->cls == Class::MONTHCALENDAR) calendarNotification(child, header);
+    }
+}
+
+// The LostFocus of a control that lost the keyboard focus to gaining (none
+// when it is 0), and of each window around it that the focus left with it: up
+// to its top-level window, and no further than the window that holds gaining.
+void focusLeft(Id id, HWND gaining) {
+    while (Control* c = find(id)) {
+        if (gaining && (gaining == c->hwnd || IsChild(c->hwnd, gaining))) return;
+        const Id parent = c->parent;
+        const bool child = GetWindowLongA(c->hwnd, GWL_STYLE) & WS_CHILD;
+        raise(id, Event::LostFocus, {});
+        if (!child) return;
+        id = parent;
     }
 }
 
@@ -120,6 +135,11 @@ LRESULT dispatch(Id id, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, W
             raise(id, Event::Event, {int(message), int(wParam), int(lParam)});
             if (result.set) return result.value;
             break;
+        case WM_KILLFOCUS: {
+            LRESULT r = callNext(next, hwnd, message, wParam, lParam);
+            focusLeft(id, reinterpret_cast<HWND>(wParam));
+            return r;
+        }
         case WM_CTLCOLORSTATIC:
         case WM_CTLCOLOREDIT:
         case WM_CTLCOLORBTN: {

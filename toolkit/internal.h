@@ -25,7 +25,7 @@ struct Control {
     HMENU container = nullptr;
     // MENUITEM: its text, which Windows no longer holds once the item is owner-drawn.
     std::string caption;
-    std::array<std::vector<Handler>, 7> handlers;  // by Event
+    std::array<std::vector<Handler>, 9> handlers;  // by Event
     Handler fallbackResize = nullptr;
     std::map<std::string, std::vector<int>> properties;
     HFONT font = nullptr;  // owned: released with the control or when replaced
@@ -85,6 +85,13 @@ void retire(Id id);
 
 // The top-level window that holds a control, 0 for none.
 Id topLevelOf(Id id);
+
+// Picture buttons (pixmaps.cpp): shows the bitmap whose handle came in the
+// style slot of createEx.
+void showPicture(Id button, long long bitmap);
+
+// Month calendars (calendar.cpp): the Change of a calendar's notification.
+void calendarNotification(Id calendar, const NMHDR* header);
 
 // Takes the new window of a reserved control id into the toolkit: binds it,
 // subclasses it (but a WINDOW, whose class procedure is the toolkit's), gives

@@ -39,6 +39,8 @@ enum class Class {
     TABCONTROL,     // SysTabControl32 (common-control family)
     COMBOBOX,       // drop-down combo box (combo-box family)
     RICHEDIT,       // RichEdit20A, multi-line, scrolling both ways (edit family); see the rich edit section
+    MONTHCALENDAR,  // SysMonthCal32 (common-control family)
+    PICTUREBUTTON,  // push button showing a bitmap (button family); see the picture buttons section
 };
 
 // Control families, as controlFamily reports them.
@@ -88,12 +90,19 @@ inline Pos to_far(int offset) { return Pos(Pos::ToFar, offset); }
 // KeyPress: WM_CHAR of an EDITTEXT or MLETEXT, before the edit handles it.
 // Event: the owner-draw messages WM_MEASUREITEM and WM_DRAWITEM of a control,
 //   before its own handling.
-enum class Event { Click, Mouse, Resize, Activate, Close, KeyPress, Event };
+// Change: a MONTHCALENDAR's selection changed: from MCN_SELECT (the user
+//   picked a day) with parameters, from MCN_SELCHANGE (the selection moved,
+//   browsing to another month included) without.
+// LostFocus: the keyboard focus left the control for a window outside it
+//   (WM_KILLFOCUS of the control or of a control inside it); focus moving
+//   between a window and its own controls raises nothing for the window.
+enum class Event { Click, Mouse, Resize, Activate, Close, KeyPress, Event, Change, LostFocus };
 
 // Event parameters: Mouse {message, x, y} (x, y in the control's client
 // coordinates); Resize {wParam of WM_SIZE, client width, client height};
-// KeyPress {character code}; Event {message, wParam, lParam}; Click,
-// Activate, Close {}.
+// KeyPress {character code}; Event {message, wParam, lParam}; Change of
+// MCN_SELECT {year, month, day} of the picked day; Click, Activate, Close,
+// LostFocus {}.
 using Params = std::vector<int>;
 using Handler = void (*)(Id control, Event event, const Params& params);
 
@@ -330,7 +339,7 @@ void setVisible(Id id, bool visible);
 // The WINDOW the toolkit created last among those still open, 0 for none.
 Id lastCreatedWindow();
 
-// --- picture buttons and month calendars --------------------------------------
+// --- picture buttons and month calendars -------------------------------------
 // A caption with the tool-tip hint shown while the pointer rests on the control.
 struct Hinted {
     std::string caption;
