@@ -86,16 +86,26 @@ Id detail::createOfDefinedClass(Class cls, const std::string& caption, Id parent
     c.cls = cls;
     c.parent = parent;
     CreationValues values{id, caption, parent, x, y, cx, cy, style, exstyle};
-    if (d.create) {
-        std::optional<CreationValues> reply = d.create("Pre", values);
-        if (reply && reply->id == id) values = *reply;
-    }
-    // The window the hook made is the control's; only without one does the
-    // toolkit make it.
-    if (!getHandle(id)) {
-        table()[std::size_t(id)].parent = values.parent;
-        const std::vector<int> r = resolveDimensions(id, values.x, values.y, values.cx, values.cy);
-        createWindow(id, values.caption, values.parent, r[0], r[1], r[2], r[3], values.style, values.exstyle);
+    try {
+        if (d.create) {
+            std::optional<CreationValues> reply = d.create("Pre", values);
+            if (reply && reply->id == id) values = *reply;
+        }
+        // The window the hook made is the control's; only without one does
+        // the toolkit make it.
+        if (!getHandle(id)) {
+            table()[std::size_t(id)].parent = values.parent;
+            const std::vector<int> r = resolveDimensions(id, values.x, values.y, values.cx, values.cy);
+            createWindow(id, values.caption, values.parent, r[0], r[1], r[2], r[3], values.style, values.exstyle);
+        }
+    } catch (...) {
+        // A hook that failed leaves no control behind: the reserved id names nothing.
+        Control& reserved = table()[std::size_t(id)];
+        if (reserved.hwnd)
+            DestroyWindow(reserved.hwnd);
+        else
+            reserved.alive = false;
+        throw;
     }
     if (d.create) {
         CreationValues post;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 using tk::Class;
 using tk::ClassValue;
 using tk::CreationValues;
@@ -66,6 +68,12 @@ std::optional<CreationValues> making_create(const std::string& phase, const Crea
         tk::createWindow(values.id, "second", values.parent, 0, 0, 5, 5, 0, 0);
     }
     return std::nullopt;
+}
+
+// Fails before any window is made.
+std::optional<CreationValues> failing_create(const std::string& phase, const CreationValues&) {
+    phases.push_back(phase);
+    throw std::runtime_error("no window today");
 }
 
 // Each test defines its classes under names of its own: definitions last
@@ -168,6 +176,18 @@ TEST_F(DefinedClasses, TheWindowTheHookMakesIsTheControlsWindow) {
     // The class's pointer shows over the control.
     SendMessageA(tk::getHandle(id), WM_SETCURSOR, WPARAM(tk::getHandle(id)), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
     EXPECT_EQ(GetCursor(), LoadCursorA(nullptr, MAKEINTRESOURCEA(32513)));
+}
+
+TEST_F(DefinedClasses, AFailingHookLeavesNoControl) {
+    const Class cls = define("Failing", failing_create);
+    tk::Id id = 0;
+    EXPECT_THROW(id = tk::createEx(cls, "", window, 0, 0, 50, 20, 0, 0), std::runtime_error);
+    EXPECT_EQ(id, 0);
+    EXPECT_EQ(phases, (std::vector<std::string>{"Pre"}));
+    // The id reserved for it names no control.
+    const tk::Id next = tk::create(Class::EDITTEXT, "", window, 0, 0, 10, 10, 0);
+    EXPECT_EQ(tk::controlFamily(next - 1), -1);
+    EXPECT_EQ(tk::getHandle(next - 1), nullptr);
 }
 
 TEST_F(DefinedClasses, TheOwnerHookChoosesTheParent) {
