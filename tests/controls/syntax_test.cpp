@@ -140,6 +140,7 @@ TEST_F(SyntaxEdit, CommentsAndStringsShowInTheirColours) {
         {"comment", 9, 7, true, false},
         {"word on the next line", 17, 5, false, false},
         {"string on the next line", 23, 3, false, true},
+        {"the text's last character", 25, 1, false, true},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(has(e, c.first, c.count, SCREEN_MAGENTA), c.magenta) << c.what;
