@@ -42,18 +42,22 @@ build_windows() {
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake"
 }
 
-# start_xvfb: a private X server on the first free display; sets DISPLAY.
+# start_xvfb: a private X server on a display that the server itself chose as
+# free, so runs started at the same moment never share one; sets DISPLAY.
 start_xvfb() {
-  local n=90
-  while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
-  Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+  local fifo n=""
+  fifo=$(mktemp -u "${TMPDIR:-/tmp}/tomecraft-xvfb.XXXXXX")
+  mkfifo "$fifo" || return 1
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
   xvfb_pid=$!
   trap 'kill $xvfb_pid 2>/dev/null; wineserver -k 2>/dev/null' EXIT
-  local i
-  for i in $(seq 1 100); do
-    [ -e "/tmp/.X11-unix/X$n" ] && break
-    sleep 0.1
-  done
+  # The server writes its display number once it is ready for clients.
+  read -r -t 30 n <"$fifo"
+  rm -f "$fifo"
+  if [ -z "$n" ] || ! kill -0 "$xvfb_pid" 2>/dev/null; then
+    echo "Xvfb did not start" >&2
+    return 1
+  fi
   export DISPLAY=":$n"
 }
 
