@@ -471,6 +471,45 @@ void adopt_compacted(database& db, image& fresh) {
     db.bytes = std::move(fresh);
 }
 
+enum class written { whole, cut_back, broken };
+
+// Writes the compacted image over the file, each step synced: the snapshot
+// appended and the log moved to it (again, while the bytes below it are too
+// few for the copy and an end frame), then the copy at the front, the log
+// moved there and the rest cut away. cut_back when the first append failed
+// and what it left was cut away, so that the database goes on as before.
+written write_compacted(database& db, image& fresh) {
+    std::uint64_t old_end = db.file.size();
+    if (!io::append(db.file, fresh.at(header_size), fresh.size() - header_size) || !io::sync(db.file)) {
+        // The slot in force still ends the log at old_end, and the tables
+        // keep the numbers it gives them: cut away what reached the file.
+        return io::truncate(db.file, old_end) && io::sync(db.file) ? written::cut_back : written::broken;
+    }
+    // The log now ends with the checkpoint, which numbers the tables afresh.
+    adopt_compacted(db, fresh);
+    const char* snapshot = db.bytes.at(header_size);
+    std::size_t snapshot_size = db.bytes.size() - header_size;
+    if (!move_log(db, old_end)) return written::broken;
+    // A log that was smaller than its snapshot leaves too little room below
+    // it; a second copy behind the first makes the room.
+    while (db.log_start - header_size < snapshot_size + end_frame_size) {
+        std::uint64_t end = db.file.size();
+        if (!io::append(db.file, snapshot, snapshot_size) || !io::sync(db.file) || !move_log(db, end))
+            return written::broken;
+    }
+
+    char end_frame[end_frame_size];
+    put32(end_frame, 1);
+    end_frame[frame_head_size] = char(end_of_log);
+    put32(end_frame + 4, crc32c(0, end_frame + frame_head_size, 1));
+    put32(end_frame + 8, crc32c(0, end_frame, 8));
+
+    bool moved = io::replace(db.file, header_size, snapshot, snapshot_size) &&
+                 io::replace(db.file, header_size + snapshot_size, end_frame, end_frame_size) && io::sync(db.file) &&
+                 move_log(db, header_size) && io::truncate(db.file, header_size + snapshot_size) && io::sync(db.file);
+    return moved ? written::whole : written::broken;
+}
+
 // Compacts the file after a change that is on the disk already, so the
 // change stands whatever happens here. False when the file may take no more
 // changes: a step after the first failed, or the first failed and what it
@@ -482,26 +521,7 @@ bool compact(database& db) {
     } catch (const std::bad_alloc&) {
         return true;  // no room for the copy: the file stays as it is, larger
     }
-    std::uint64_t old_end = db.file.size();
-    if (!io::append(db.file, fresh.at(header_size), fresh.size() - header_size) || !io::sync(db.file)) {
-        // The slot in force still ends the log at old_end, and the tables
-        // keep the numbers it gives them: cut away what reached the file.
-        return io::truncate(db.file, old_end) && io::sync(db.file);
-    }
-    // The log now ends with the checkpoint, which numbers the tables afresh.
-    adopt_compacted(db, fresh);
-    const char* snapshot = db.bytes.at(header_size);
-    std::size_t snapshot_size = db.bytes.size() - header_size;
-
-    char end_frame[end_frame_size];
-    put32(end_frame, 1);
-    end_frame[frame_head_size] = char(end_of_log);
-    put32(end_frame + 4, crc32c(0, end_frame + frame_head_size, 1));
-    put32(end_frame + 8, crc32c(0, end_frame, 8));
-
-    return move_log(db, old_end) && io::replace(db.file, header_size, snapshot, snapshot_size) &&
-           io::replace(db.file, header_size + snapshot_size, end_frame, end_frame_size) && io::sync(db.file) &&
-           move_log(db, header_size) && io::truncate(db.file, header_size + snapshot_size) && io::sync(db.file);
+    return write_compacted(db, fresh) != written::broken;
 }
 
 // A new file's first frame goes behind zeros where the header will be, and
@@ -737,6 +757,15 @@ bool commit_frame(database& db) {
     db.in_batch = false;
     if (needs_compaction(db) && !compact(db)) db.broken = true;
     return true;
+}
+
+bool compact_file(database& db) {
+    if (db.header_unwritten) return true;  // the file is still empty
+    image fresh;
+    build_compacted(db, fresh);
+    written w = write_compacted(db, fresh);
+    if (w == written::broken) db.broken = true;
+    return w == written::whole;
 }
 
 }  // namespace tabledb

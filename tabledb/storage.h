@@ -86,6 +86,12 @@ void set_data(database& db, table& t, std::size_t position, std::string_view dat
 // that failed in its first step is cut away, and one that failed later
 // breaks the database for the changes after it.
 bool commit_frame(database& db);
+// Compacts the file now, whatever its dead bytes: afterwards it holds the
+// header and one frame of the live content, and no other byte. False when a
+// write failed (the database is broken unless the first append could be cut
+// away); std::bad_alloc, before anything is written, when there is no memory
+// for the compacted copy. No frame may be open.
+bool compact_file(database& db);
 // Undoes every change of the open frame.
 void abandon_frame(database& db);
 // Bytes the open frame's body would have after an entry of `more` bytes.

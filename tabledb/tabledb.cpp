@@ -268,6 +268,15 @@ int table_size() { return int(need_table().records.size()); }
 
 void set_fatal_routine(fatal_routine routine) { fatal_handler = routine; }
 
+void compact_database() {
+    guarded([&] {
+        database& db = need_database();
+        if (db.in_batch) fatal("compaction inside a batch");
+        if (db.broken) fatal("the database file could not be written");
+        if (!compact_file(db)) fatal("the database file could not be written");
+    });
+}
+
 void begin_batch() {
     guarded([&] {
         database& db = need_database();

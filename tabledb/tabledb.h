@@ -93,6 +93,12 @@ int table_size();
 
 void set_fatal_routine(fatal_routine routine);
 
+// Rewrites the current database's file to hold its live contents alone: no
+// byte of a deleted record or table, nor any earlier data of a replaced
+// record, is left anywhere in the file, and it is on the disk when the call
+// returns. Fatal inside a batch.
+void compact_database();
+
 // On the current database: the changes between begin_batch and commit_batch
 // reach the disk together at commit_batch, or not at all. Batches don't nest.
 void begin_batch();

@@ -62,6 +62,7 @@ TEST_F(Fatal, MisuseReachesTheRoutineThrowsAndWritesNothing) {
         {"table_size", state::no_database, [] { table_size(); }, "no current database"},
         {"begin_batch", state::no_database, [] { begin_batch(); }, "no current database"},
         {"commit_batch", state::no_database, [] { commit_batch(); }, "no current database"},
+        {"compact_database", state::no_database, [] { compact_database(); }, "no current database"},
         {"find_key", state::no_table, [] { find_key("a"); }, "no table selected"},
         {"insert_record", state::no_table, [] { insert_record("c", ""); }, "no table selected"},
         {"delete_record", state::no_table, [] { delete_record(1); }, "no table selected"},
@@ -85,6 +86,8 @@ TEST_F(Fatal, MisuseReachesTheRoutineThrowsAndWritesNothing) {
         {"a rename above 64 MiB", state::table_t, [] { rename_table("t", big); }, "table name longer than 64 MiB"},
         {"a second begin_batch", state::table_t, [] { begin_batch(), begin_batch(); }, "batch already begun"},
         {"commit_batch without begin", state::table_t, [] { commit_batch(); }, "no batch begun"},
+        {"compact_database in a batch", state::table_t, [] { begin_batch(), compact_database(); },
+         "compaction inside a batch"},
     };
     make_database();
     close_database();

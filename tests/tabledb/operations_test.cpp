@@ -4,6 +4,7 @@
 #include <random>
 
 #include "support.h"
+#include "tabledb/file_io.h"
 #include "tabledb/tabledb.h"
 
 using namespace tabledb;
@@ -179,6 +180,71 @@ TEST_F(Operations, ItemsUpTo64MiBAreKept) {
     ASSERT_EQ(open_database(file), DB_OK);
     ASSERT_EQ(select_table("big"), DB_OK);
     EXPECT_TRUE(record_data(1) == data);
+}
+
+struct compaction_case {
+    const char* what;
+    int empty_tables;  // made in one batch first: a log smaller than its snapshot
+};
+
+// A replaced value and a deleted record; compact_database leaves no byte of
+// either in the file, and a crash at any of its writes loses nothing.
+TEST_F(Operations, CompactingLeavesNoByteOfWhatWasReplacedOrDeleted) {
+    const std::string replaced = "the-replaced-secret-0451";
+    const std::string deleted_key = "the-deleted-key-7727";
+    const std::string deleted = "the-deleted-secret-9163";
+    const std::vector<compaction_case> cases = {
+        {"a log larger than its snapshot", 0},
+        {"a log smaller than its snapshot", 400},
+    };
+    std::string file = path("c.tdb");
+    for (const compaction_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(file);
+        ASSERT_EQ(create_database(file), DB_OK);
+        if (c.empty_tables > 0) {
+            begin_batch();
+            for (int i = 0; i < c.empty_tables; ++i) create_table(std::to_string(i));
+            commit_batch();
+        }
+        create_table("Settings");
+        insert_record("Password", replaced);
+        replace_data(1, "now");
+        insert_record(deleted_key, deleted);
+        delete_record(find_key(deleted_key));
+        testdb::model live = testdb::read_database();
+        close_database();
+        const std::string start = testdb::read_file(file);
+        ASSERT_NE(start.find(replaced), std::string::npos);
+
+        for (long long crash = 0;; ++crash) {
+            SCOPED_TRACE("crash at write " + std::to_string(crash));
+            testdb::write_file(file, start);
+            ASSERT_EQ(open_database(file), DB_OK);
+            io::fault::reset();
+            io::fault::crash_at(crash, 7);
+            compact_database();
+            bool crashed = io::fault::crashed();
+            close_database();
+            io::fault::reset();
+            ASSERT_EQ(open_database(file), DB_OK);
+            EXPECT_EQ(testdb::read_database(), live);
+            if (!crashed) {
+                close_database();
+                break;
+            }
+            compact_database();  // a compaction cut short is finished by the next
+            close_database();
+        }
+        const std::string bytes = testdb::read_file(file);
+        EXPECT_EQ(bytes.find(replaced), std::string::npos);
+        EXPECT_EQ(bytes.find(deleted_key), std::string::npos);
+        EXPECT_EQ(bytes.find(deleted), std::string::npos);
+        EXPECT_NE(bytes.find("Password"), std::string::npos);
+        ASSERT_EQ(open_database(file), DB_OK);
+        EXPECT_EQ(testdb::read_database(), live);
+        close_database();
+    }
 }
 
 }  // namespace
