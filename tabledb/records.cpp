@@ -12,16 +12,40 @@ int compare_bytes(std::string_view a, std::string_view b) {
     return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
 }
 
+std::uint64_t key_prefix(std::string_view key) {
+    std::uint64_t prefix = 0;
+    std::size_t n = std::min(key.size(), std::size_t(8));
+    for (std::size_t i = 0; i < 8; ++i)
+        prefix = prefix << 8 | (i < n ? static_cast<unsigned char>(key[i]) : 0u);
+    return prefix;
+}
+
+namespace {
+
+// Whether the key of `r` is below `key`, whose prefix is given.
+bool key_below(const image& bytes, const record& r, std::string_view key, std::uint64_t prefix) {
+    return r.prefix != prefix ? r.prefix < prefix : compare_bytes(key_of(bytes, r), key) < 0;
+}
+
+// How far ahead reading() fetches: enough calls to cover a miss.
+constexpr std::size_t read_ahead = 4;
+
+}  // namespace
+
+bool record_list::ends_below(const image& bytes, std::string_view key) const {
+    return count_ == 0 || key_below(bytes, back(), key, key_prefix(key));
+}
+
 std::size_t record_list::lower_bound(const image& bytes, std::string_view key, bool& found) const {
     found = false;
+    std::uint64_t prefix = key_prefix(key);
+    auto below = [&](const record& r) { return key_below(bytes, r, key, prefix); };
     // The first run whose last key is not below `key` holds the answer.
-    auto run = std::partition_point(runs_.begin(), runs_.end(), [&](const std::vector<record>& r) {
-        return compare_bytes(key_of(bytes, r.back()), key) < 0;
-    });
+    auto run = std::partition_point(runs_.begin(), runs_.end(),
+                                    [&](const std::vector<record>& r) { return below(r.back()); });
     if (run == runs_.end()) return count_;
-    auto in = std::partition_point(run->begin(), run->end(),
-                                   [&](const record& r) { return compare_bytes(key_of(bytes, r), key) < 0; });
-    found = compare_bytes(key_of(bytes, *in), key) == 0;
+    auto in = std::partition_point(run->begin(), run->end(), below);
+    found = in->prefix == prefix && compare_bytes(key_of(bytes, *in), key) == 0;
     return starts_[std::size_t(run - runs_.begin())] + std::size_t(in - run->begin());
 }
 
@@ -41,6 +65,19 @@ const record& record_list::at(std::size_t position) const {
     std::size_t offset;
     std::size_t run = locate(position, offset);
     return runs_[run][offset];
+}
+
+const record& record_list::reading(std::size_t position, const image& bytes) const {
+    std::size_t offset;
+    std::size_t run = locate(position, offset);
+    const std::vector<record>& in = runs_[run];
+    const record* ahead = nullptr;
+    if (offset + read_ahead < in.size())
+        ahead = &in[offset + read_ahead];
+    else if (run + 1 < runs_.size() && offset + read_ahead - in.size() < runs_[run + 1].size())
+        ahead = &runs_[run + 1][offset + read_ahead - in.size()];
+    if (ahead) __builtin_prefetch(bytes.at(ahead->key_at));
+    return in[offset];
 }
 
 void record_list::shift_starts(std::size_t from_run, std::ptrdiff_t by) {

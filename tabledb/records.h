@@ -21,6 +21,9 @@ struct record {
     std::uint64_t data_at = 0;
     std::uint32_t key_size = 0;
     std::uint32_t data_size = 0;
+    // The key's first eight bytes as a number (key_prefix), so that most
+    // comparisons in a search read no key bytes from the image.
+    std::uint64_t prefix = 0;
 };
 
 class record_list {
@@ -28,11 +31,18 @@ public:
     std::size_t size() const { return count_; }
 
     // The first position (from 0) whose key is not below `key`, and whether
-    // the key there is `key` itself. `bytes` is the image the records point into.
+    // the key there is `key` itself. `bytes` is the image the records point
+    // into; every record's prefix must be that of its key.
     std::size_t lower_bound(const image& bytes, std::string_view key, bool& found) const;
 
     record& at(std::size_t position);
     const record& at(std::size_t position) const;
+    // The record at `position`, for a reader going through the table in key
+    // order: the key of a record a few positions on is fetched into the
+    // cache meanwhile, since keys lie scattered over the image.
+    const record& reading(std::size_t position, const image& bytes) const;
+    // Whether every key in the list is below `key` (so for an empty list).
+    bool ends_below(const image& bytes, std::string_view key) const;
     void insert(std::size_t position, const record& r);
     void erase(std::size_t position);
     // Appends a record whose key is above every key in the list.
@@ -67,5 +77,10 @@ inline std::string_view data_of(const image& bytes, const record& r) { return {b
 
 // Unsigned byte order, a prefix before the longer text.
 int compare_bytes(std::string_view a, std::string_view b);
+
+// The first eight bytes of `key`, the first one highest, zeros past its end.
+// Two keys whose prefixes differ are in the order of their prefixes; keys
+// with the same prefix need their bytes compared ("a" and "a\0" share one).
+std::uint64_t key_prefix(std::string_view key);
 
 }  // namespace tabledb

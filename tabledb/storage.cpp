@@ -167,13 +167,15 @@ void count_record(database& db, table& t, const record& r) {
     db.record_count += 1;
 }
 
-void file_record(database& db, table& t, std::size_t position, const record& r) {
+void file_record(database& db, table& t, std::size_t position, record r) {
+    r.prefix = key_prefix(key_of(db.bytes, r));
     t.records.insert(position, r);
     count_record(db, t, r);
 }
 
 // A record whose key is above every key of the table.
-void file_last_record(database& db, table& t, const record& r) {
+void file_last_record(database& db, table& t, record r) {
+    r.prefix = key_prefix(key_of(db.bytes, r));
     t.records.push_back(r);
     count_record(db, t, r);
 }
@@ -224,7 +226,7 @@ struct reader {
 bool replay_insert(database& db, table& t, const record& r) {
     std::string_view key = key_of(db.bytes, r);
     if (t.records.size() >= max_records) return false;
-    if (t.records.size() == 0 || compare_bytes(key_of(db.bytes, t.records.back()), key) < 0) {
+    if (t.records.ends_below(db.bytes, key)) {
         file_last_record(db, t, r);
         return true;
     }
@@ -312,8 +314,7 @@ bool replay_body(database& db, std::size_t at, std::size_t end) {
                 r.key_at = in.item(r.key_size);
                 r.data_at = in.item(r.data_size);
                 if (!in.ok) return false;
-                if (t.records.size() >= max_records ||
-                    (t.records.size() > 0 && compare_bytes(key_of(db.bytes, t.records.back()), key_of(db.bytes, r)) >= 0))
+                if (t.records.size() >= max_records || !t.records.ends_below(db.bytes, key_of(db.bytes, r)))
                     return false;
                 file_last_record(db, t, r);
             }

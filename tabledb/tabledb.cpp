@@ -253,7 +253,8 @@ void replace_data(int n, const std::string& data) {
 std::string record_key(int n) {
     return guarded([&] {
         table& t = need_table();
-        return std::string(key_of(current_db->bytes, t.records.at(need_record(t, n))));
+        const image& bytes = current_db->bytes;
+        return std::string(key_of(bytes, t.records.reading(need_record(t, n), bytes)));
     });
 }
 

@@ -104,22 +104,22 @@ TEST_F(Operations, TablesKeepTheirOrderOfCreationThroughRenameAndDelete) {
 }
 
 TEST_F(Operations, RecordsAreNumberedInUnsignedByteOrderOfTheirKeys) {
-    ASSERT_EQ(create_database(path("k.tdb")), DB_OK);
+    std::string file = path("k.tdb");
+    ASSERT_EQ(create_database(file), DB_OK);
     create_table("keys");
-    // Expected order: by unsigned byte, a prefix before the longer key.
+    // Expected order: by unsigned byte, a prefix before the longer key. The
+    // keys from the 15th on share their first eight bytes, counting the zeros
+    // past the end of a shorter key, and differ only after them.
+    const std::string ff7(7, '\xff'), ff8(8, '\xff');
+    const std::string zero(1, '\0');
     const std::vector<std::string> sorted = {
-        "", std::string(1, '\0'), std::string("\0\0", 2), "B", "Zebra", "a", "a\tb", "ab", "apple", "b",
-        "\x7f", "\x80", "\xe9t\xe9", "\xff"};
+        "", zero, std::string("\0\0", 2), "B", "Zebra", "a", "a\tb", "ab", "apple", "b",
+        "\x7f", "\x80", "\xe9t\xe9", "\xff",
+        ff7, ff7 + zero, ff7 + zero + zero, ff7 + zero + "z", ff8, ff8 + zero, ff8 + "a", ff8 + "b", ff8 + "\xff"};
     std::vector<std::string> shuffled = sorted;
     std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(7));
     for (const std::string& key : shuffled) ASSERT_EQ(insert_record(key, "data of " + key), DB_OK);
     for (const std::string& key : shuffled) EXPECT_EQ(insert_record(key, "again"), DB_EXISTS_ALREADY);
-
-    ASSERT_EQ(table_size(), int(sorted.size()));
-    for (int k = 1; k <= table_size(); ++k) {
-        EXPECT_EQ(record_key(k), sorted[k - 1]) << k;
-        EXPECT_EQ(record_data(k), "data of " + sorted[k - 1]) << k;
-    }
 
     struct lookup {
         std::string key;
@@ -129,8 +129,23 @@ TEST_F(Operations, RecordsAreNumberedInUnsignedByteOrderOfTheirKeys) {
         {"", 1},       {"B", 4},         {"ab", 8},          {"\xff", 14},
         {"A", -4},     {"Zebr", -5},     {"Zebras", -6},     {"aa", -8},
         {"c", -11},    {"\xfe", -14},    {std::string("\xff\0", 2), -15}, {std::string(1, '\1'), -4},
+        {ff7 + zero, 16}, {ff8, 19}, {ff8 + "b", 22},
+        {ff7 + std::string(3, '\0'), -18}, {ff7 + "\x01", -19}, {ff8 + "a" + zero, -22},
+        {ff8 + "c", -23}, {ff8 + "\xff" + zero, -24},
     };
-    for (const lookup& l : lookups) EXPECT_EQ(find_key(l.key), l.expected) << testing::PrintToString(l.key);
+    // As made, and as the file's log gives them again.
+    for (const char* when : {"made", "reopened"}) {
+        SCOPED_TRACE(when);
+        ASSERT_EQ(table_size(), int(sorted.size()));
+        for (int k = 1; k <= table_size(); ++k) {
+            EXPECT_EQ(record_key(k), sorted[k - 1]) << k;
+            EXPECT_EQ(record_data(k), "data of " + sorted[k - 1]) << k;
+        }
+        for (const lookup& l : lookups) EXPECT_EQ(find_key(l.key), l.expected) << testing::PrintToString(l.key);
+        close_database();
+        ASSERT_EQ(open_database(file), DB_OK);
+        ASSERT_EQ(select_table("keys"), DB_OK);
+    }
 
     create_table("empty");
     EXPECT_EQ(find_key("anything"), -1);
