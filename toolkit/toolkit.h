@@ -233,6 +233,8 @@ int treeAddFirst(Id tree, const std::string& text, int parent);
 void treeDelete(Id tree, int item);                         // with its children
 void treeDeleteAll(Id tree);
 int treeParent(int item);  // 0 for a top-level item, -1 for 0
+// The text the item was added with or last set to, every byte of it; the
+// control itself shows it only up to a NUL byte.
 std::string treeText(int item);
 void treeSetText(int item, const std::string& text);
 void treeExpand(int item);

@@ -3,6 +3,10 @@
 // The number of an item is kept in its lParam, so that a handle found by the
 // tree (selection, hit test, parent) turns back into a number at once. Freed
 // numbers are handed out again, the lowest first.
+//
+// Each item keeps the text it was given: the control shows a text only up to
+// its first NUL byte, so what it holds is for display, and treeText gives back
+// the given bytes whole.
 #include "toolkit/internal.h"
 
 #include <set>
@@ -15,6 +19,7 @@ namespace {
 struct Item {
     Id tree = 0;  // 0: the number is free
     HTREEITEM handle = nullptr;
+    std::string text;
 };
 
 std::vector<Item>& items() {
@@ -92,7 +97,9 @@ int insert(Id tree, const std::string& text, int parent, HTREEITEM after) {
         freeNumber(number);
         return 0;
     }
-    items()[std::size_t(number)].handle = handle;
+    Item& item = items()[std::size_t(number)];
+    item.handle = handle;
+    item.text = text;
     return number;
 }
 
@@ -137,35 +144,18 @@ int treeParent(int item) {
 
 std::string treeText(int item) {
     const Item* it = itemOf(item);
-    if (!it) return {};
-    HWND window = getHandle(it->tree);
-    // The control copies at most the buffer's size; grow until the text fits.
-    std::string text(256, '\0');
-    for (;;) {
-        TVITEMA tv{};
-        tv.mask = TVIF_TEXT | TVIF_HANDLE;
-        tv.hItem = it->handle;
-        tv.pszText = text.data();
-        tv.cchTextMax = int(text.size());
-        if (!SendMessageA(window, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&tv))) return {};
-        std::size_t length = std::char_traits<char>::length(tv.pszText);
-        if (tv.pszText != text.data()) return std::string(tv.pszText, length);
-        if (length + 1 < text.size() || text.size() >= (std::size_t(1) << 24)) {
-            text.resize(length);
-            return text;
-        }
-        text.assign(text.size() * 4, '\0');
-    }
+    return it ? it->text : std::string();
 }
 
 void treeSetText(int item, const std::string& text) {
-    const Item* it = itemOf(item);
-    if (!it) return;
+    auto& table = items();
+    if (!itemOf(item)) return;
+    Item& it = table[std::size_t(item)];
     TVITEMA tv{};
     tv.mask = TVIF_TEXT | TVIF_HANDLE;
-    tv.hItem = it->handle;
+    tv.hItem = it.handle;
     tv.pszText = const_cast<char*>(text.c_str());
-    SendMessageA(getHandle(it->tree), TVM_SETITEMA, 0, reinterpret_cast<LPARAM>(&tv));
+    if (SendMessageA(getHandle(it.tree), TVM_SETITEMA, 0, reinterpret_cast<LPARAM>(&tv))) it.text = text;
 }
 
 void treeExpand(int item) {

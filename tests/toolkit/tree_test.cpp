@@ -91,6 +91,15 @@ TEST_F(Tree, ParentsTextsOrderAndSelection) {
     }
     EXPECT_EQ(children(topic)[1], texts[4]);  // renamed in its place
 
+    // The control shows a text up to its first NUL; the item keeps every byte.
+    const std::string with_nul("T\0x", 3);
+    int added = tk::treeAdd(tree, with_nul, topic);
+    tk::treeSetText(second, std::string("a\0b", 3));
+    EXPECT_EQ(tk::treeText(added), with_nul);
+    EXPECT_EQ(tk::treeText(second), std::string("a\0b", 3));
+    EXPECT_EQ(children(topic), (Texts{"0", texts[4], "a", "T"}));
+    tk::treeDelete(tree, added);
+
     EXPECT_EQ(tk::treeSelected(tree), 0);
     tk::treeExpand(topic);
     EXPECT_TRUE(TreeView_GetItemState(tk::getHandle(tree), tk::treeHandle(topic), TVIS_EXPANDED) & TVIS_EXPANDED);
