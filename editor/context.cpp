@@ -92,7 +92,7 @@ void Context_Rename_Click(tk::Id, tk::Event, const tk::Params&) {
     }
     // edit_item names the same item, so the next write-back finds the new key.
     tk::treeSetText(item, new_name);
-    if (tk::treeSelected(TopicTV) == item) tk::setText(SubjectLabel, new_name);
+    if (shown_item == item) tk::setText(SubjectLabel, new_name);
 }
 
 void Context_Delete_Click(tk::Id, tk::Event, const tk::Params&) {
@@ -107,9 +107,14 @@ void Context_Delete_Click(tk::Id, tk::Event, const tk::Params&) {
         int record = tabledb::find_key(name);
         if (record > 0) tabledb::delete_record(record);
     }
-    if (tk::treeSelected(TopicTV) == item) tk::setText(SubjectLabel, "");
-    // The removed subject's text goes with it: it is written back nowhere.
-    if (edit_item == item || (edit_item != 0 && tk::treeParent(edit_item) == item)) edit_item = 0;
+    if (shown_item == item) tk::setText(SubjectLabel, "");
+    // The shown subject goes with its item or its topic: its text stays in
+    // view, disabled, and is written back nowhere.
+    if (shown_item != 0 && (shown_item == item || tk::treeParent(shown_item) == item)) {
+        shown_item = 0;
+        edit_item = 0;
+        tk::setEnable(SubjectText, false);
+    }
     tk::treeDelete(TopicTV, item);
 }
 

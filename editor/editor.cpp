@@ -24,6 +24,7 @@ tk::Id MainStatus = 0;
 std::string current_file;
 int context_item = 0;
 int edit_item = 0;
+int shown_item = 0;
 bool ending_on_fatal = false;
 
 void program_startup() {
@@ -88,6 +89,7 @@ void editor_startup() {
     current_file.clear();
     context_item = 0;
     edit_item = 0;
+    shown_item = 0;
 
     using tk::Event;
     tk::registerHandler(File_New, Event::Click, File_New_Click);

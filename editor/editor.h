@@ -22,7 +22,11 @@ extern tk::Id MainStatus;
 // The state the commands share.
 extern std::string current_file;  // path of the editor's help file; empty when none
 extern int context_item;          // tree item under the last right-button press; 0 = none
-extern int edit_item;             // subject whose text SubjectText holds; 0 = none
+extern int edit_item;             // subject whose text SubjectText holds for editing; 0 = none
+// The item last shown by a left click, topic or subject, that SubjectLabel
+// and SubjectText describe whatever the tree's selection does; 0 once it is
+// gone or nothing is shown. edit_item is 0 or this item.
+extern int shown_item;
 
 // Everything the program does before the event loop, in order: the custom
 // controls, the help viewer, the text prompt, then the main window.

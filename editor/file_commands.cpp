@@ -56,6 +56,7 @@ void refuse_opened_file(const std::string& text) {
 
 void end_editing_and_empty_view() {
     edit_item = 0;
+    shown_item = 0;
     tk::treeDeleteAll(TopicTV);
     tk::setText(SubjectLabel, "");
     tk::setText(SubjectText, "");

@@ -41,6 +41,7 @@ void TopicTV_Click(tk::Id, tk::Event, const tk::Params&) {
     // On no item the text box still shows the edited subject and stays
     // enabled, so the editing goes on and the next click writes again.
     if (hit == 0) return;
+    shown_item = hit;
     tk::setText(SubjectLabel, tk::treeText(hit));
     if (tk::treeParent(hit) != 0) {
         edit_item = hit;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "editor/editor.h"
+#include "editor/viewer.h"
 #include "support.h"
 #include "support_tree.h"
 #include "tabledb/file_io.h"
@@ -265,12 +266,25 @@ TEST_F(ContextTest, RenameShowsTheNewNameWhenTheRenamedItemIsTheSelectedOne) {
         const char* renamed_topic;
         const char* renamed_subject;
         const char* label_after;
+        Lines tree, file;  // afterwards: the rename has happened in both
     };
     const Case cases[] = {
-        {"the selected subject", "Intro", "Start", "Intro", "Start", "Renamed"},
-        {"another subject", "Intro", "Start", "Intro", "Usage", "Start"},
-        {"the selected topic", "Menus", "", "Menus", "", "Renamed"},
-        {"the topic of the selected subject", "Intro", "Usage", "Intro", "", "Usage"},
+        {"the selected subject", "Intro", "Start", "Intro", "Start", "Renamed",
+         {"Intro", "  Renamed", "  Usage", "Menus", "  File", "  Start", tips},
+         {"Intro", "  Renamed: Welcome.", "  Usage: Use it.", "Menus", "  File: The File menu.",
+          "  Start: Menus start.", tips}},
+        {"another subject", "Intro", "Start", "Intro", "Usage", "Start",
+         {"Intro", "  Start", "  Renamed", "Menus", "  File", "  Start", tips},
+         {"Intro", "  Renamed: Use it.", "  Start: Welcome.", "Menus", "  File: The File menu.",
+          "  Start: Menus start.", tips}},
+        {"the selected topic", "Menus", "", "Menus", "", "Renamed",
+         {"Intro", "  Start", "  Usage", "Renamed", "  File", "  Start", tips},
+         {"Intro", "  Start: Welcome.", "  Usage: Use it.", "Renamed", "  File: The File menu.",
+          "  Start: Menus start.", tips}},
+        {"the topic of the selected subject", "Intro", "Usage", "Intro", "", "Usage",
+         {"Renamed", "  Start", "  Usage", "Menus", "  File", "  Start", tips},
+         {"Renamed", "  Start: Welcome.", "  Usage: Use it.", "Menus", "  File: The File menu.",
+          "  Start: Menus start.", tips}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -278,6 +292,8 @@ TEST_F(ContextTest, RenameShowsTheNewNameWhenTheRenamedItemIsTheSelectedOne) {
         click_on(c.clicked_topic, c.clicked_subject);
         rename(c.renamed_topic, c.renamed_subject, "Renamed");
         EXPECT_EQ(tk::getText(SubjectLabel), c.label_after);
+        EXPECT_EQ(support::tree_lines(TopicTV), c.tree);
+        EXPECT_EQ(support::file_lines(path), c.file);
     }
 }
 
@@ -333,6 +349,7 @@ TEST_F(ContextTest, DeletingTheEditedSubjectOrItsTopicEndsTheEditing) {
         EXPECT_TRUE(seen.empty()) << "no question before a delete";
         EXPECT_EQ(edit_item, 0);
         EXPECT_EQ(tk::getText(SubjectText), "Welcome. Typed.");
+        EXPECT_FALSE(tk::isEnabled(SubjectText)) << "nothing is typed into a subject that is gone";
         EXPECT_EQ(tk::getText(SubjectLabel), *c.deleted_subject ? "" : "Start");
         // A new item may take the removed one's number.
         choose("Menus", "", 'S', named("Fresh"));
@@ -345,8 +362,113 @@ TEST_F(ContextTest, DeletingTheEditedSubjectOrItsTopicEndsTheEditing) {
 TEST_F(ContextTest, DeletingAnItemThatIsNotSelectedLeavesTheTitle) {
     click_on("Menus", "File");
     choose("Intro", "Usage", 'D', {});
+    EXPECT_EQ(support::tree_lines(TopicTV), (Lines{"Intro", "  Start", "Menus", "  File", "  Start", tips}));
+    EXPECT_EQ(support::file_lines(path), (Lines{"Intro", "  Start: Welcome.", "Menus", "  File: The File menu.",
+                                                "  Start: Menus start.", tips}));
     EXPECT_EQ(tk::getText(SubjectLabel), "File");
     EXPECT_EQ(tk::treeText(edit_item), "File");
+}
+
+// Keys move the tree's selection without a click; the title line and the box
+// go on describing the subject last clicked, and Rename and Delete compare
+// against that subject, not against the selection.
+void press_keys(const std::vector<UINT>& keys) {
+    HWND tree = tk::getHandle(TopicTV);
+    for (UINT key : keys) {
+        UINT scan = MapVirtualKeyA(key, MAPVK_VK_TO_VSC);
+        PostMessageA(tree, WM_KEYDOWN, key, 1 | (scan << 16));
+        PostMessageA(tree, WM_KEYUP, key, 1 | (scan << 16) | 0xC0000000u);
+        support::pump();
+    }
+}
+
+TEST_F(ContextTest, TitleAndTextDescribeTheClickedSubjectWhereverTheSelectionMoves) {
+    struct Case {
+        const char* name;
+        std::vector<UINT> keys;  // pressed in the tree after the click on Intro/Start
+        const char* selected;    // the subject then selected ("" for the topic Intro)
+        UINT command;
+        const char* subject;     // of Intro, the one renamed to "Renamed" or deleted
+        const char* label;       // afterwards
+        bool editing;            // the box still enabled, its text stored by the next click
+        Lines file;              // after a click on Menus/File
+    };
+    const Case cases[] = {
+        {"down, rename the subject now selected", {VK_DOWN}, "Usage", 'R', "Usage", "Start", true,
+         {"Intro", "  Renamed: Use it.", "  Start: Welcome. Typed.", "Menus", "  File: The File menu.",
+          "  Start: Menus start.", tips}},
+        {"collapse and expand the topic, rename the clicked subject", {VK_LEFT, VK_LEFT, VK_RIGHT}, "", 'R', "Start",
+         "Renamed", true,
+         {"Intro", "  Renamed: Welcome. Typed.", "  Usage: Use it.", "Menus", "  File: The File menu.",
+          "  Start: Menus start.", tips}},
+        {"down, delete the subject now selected", {VK_DOWN}, "Usage", 'D', "Usage", "Start", true,
+         {"Intro", "  Start: Welcome. Typed.", "Menus", "  File: The File menu.", "  Start: Menus start.", tips}},
+        {"down, delete the clicked subject", {VK_DOWN}, "Usage", 'D', "Start", "", false,
+         {"Intro", "  Usage: Use it.", "Menus", "  File: The File menu.", "  Start: Menus start.", tips}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        reopen();
+        click_on("Intro", "Start");
+        support::type_at_end(tk::getHandle(SubjectText), " Typed.");
+        press_keys(c.keys);
+        ASSERT_EQ(tk::treeText(tk::treeSelected(TopicTV)), *c.selected ? c.selected : "Intro");
+
+        if (c.command == 'R')
+            rename("Intro", c.subject, "Renamed");
+        else
+            choose("Intro", c.subject, 'D', {});
+
+        EXPECT_EQ(tk::getText(SubjectLabel), c.label);
+        EXPECT_EQ(tk::getText(SubjectText), "Welcome. Typed.");
+        EXPECT_EQ(tk::isEnabled(SubjectText), c.editing);
+        click_on("Menus", "File");
+        EXPECT_EQ(support::file_lines(path), c.file);
+    }
+}
+
+// Each command makes the editor's file current before it acts: a click in the
+// viewer has made the viewer's file current, and that file has the same
+// topics and subjects, so a command that acted on it would succeed there.
+TEST_F(ContextTest, CommandsActOnTheEditorsFileAfterAClickInTheViewer) {
+    struct Case {
+        const char* name;
+        const char* topic;
+        const char* subject;
+        UINT key;
+        const char* typed;  // nullptr for Delete
+        Lines file;         // the editor's, afterwards
+    };
+    const Case cases[] = {
+        {"new subject", "Intro", "", 'S', "Fresh",
+         {"Intro", "  Fresh: ", "  Start: Welcome.", "  Usage: Use it.", "Menus", "  File: The File menu.",
+          "  Start: Menus start.", tips}},
+        {"rename a subject", "Intro", "Start", 'R', "Begin",
+         {"Intro", "  Begin: Welcome.", "  Usage: Use it.", "Menus", "  File: The File menu.",
+          "  Start: Menus start.", tips}},
+        {"rename a topic", "Menus", "", 'R', "Guide",
+         {"Intro", "  Start: Welcome.", "  Usage: Use it.", "Guide", "  File: The File menu.",
+          "  Start: Menus start.", tips}},
+        {"delete a subject", "Intro", "Usage", 'D', nullptr,
+         {"Intro", "  Start: Welcome.", "Menus", "  File: The File menu.", "  Start: Menus start.", tips}},
+        {"delete a topic", "Intro", "", 'D', nullptr,
+         {"Menus", "  File: The File menu.", "  Start: Menus start.", tips}},
+    };
+    const std::string viewed = dir.path("viewed.tdb");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        reopen();
+        support::write_file(viewed, fixture());
+        EXPECT_TRUE(support::answering({}, [&] { viewer::show_help(viewed); }).empty());
+        support::left_click(viewer::TopicTV, support::on_label(viewer::TopicTV, "Intro", "Start"));
+        ASSERT_EQ(tk::getText(viewer::SubjectText), "Welcome.");
+
+        auto seen = choose(c.topic, c.subject, c.key, c.typed ? named(c.typed) : std::vector<support::Answer>{});
+
+        EXPECT_EQ(seen.size(), c.typed ? 1u : 0u);
+        EXPECT_EQ(support::file_lines(path), c.file);
+        EXPECT_EQ(support::file_lines(viewed), fixture_file) << "the viewer's file is left alone";
+    }
 }
 
 // --- a crash during a rename ------------------------------------------------------------

@@ -108,6 +108,7 @@ void reset_program() {
     current_file.clear();
     context_item = 0;
     edit_item = 0;
+    shown_item = 0;
     ending_on_fatal = false;
     tk::treeDeleteAll(TopicTV);
     for (tk::Id control : {SubjectLabel, SubjectText, MainStatus}) tk::setText(control, "");

@@ -37,9 +37,9 @@ namespace support {
 // prompt, editor) and shows MainWin; the event loop is the test's own (pump,
 // and the modal loops). Every call then puts the editor back as the start-up
 // left it: its help file (and the viewer's) closed without writing anything
-// back, current_file empty, context_item and edit_item 0, the tree, title line,
-// text box and status bar empty, the caption "Tomecraft v0.1", the commands
-// that need a file disabled. MainWin is not the toolkit's main window here
+// back, current_file empty, context_item, edit_item and shown_item 0, the
+// tree, title line, text box and status bar empty, the caption "Tomecraft
+// v0.1", the commands that need a file disabled. MainWin is not the toolkit's main window here
 // (WinMain is not running), so closing it only hides it; run the program in a
 // child process to see it end.
 void start_program();

@@ -216,7 +216,7 @@ TEST_F(TreeTest, ALongSubjectIsLoadedWholeAndStoredWhole) {
 // --- letting go of the file ---------------------------------------------------------
 
 // New and Open close the editor's file; the text typed into it goes there
-// first, and nothing of it reaches the other file.
+// first, nothing of it reaches the other file, and the view is emptied.
 TEST_F(TreeTest, NewAndOpenStoreTheTextInTheFileTheyClose) {
     struct Case {
         const char* name;
@@ -241,6 +241,10 @@ TEST_F(TreeTest, NewAndOpenStoreTheTextInTheFileTheyClose) {
         EXPECT_TRUE(dialogs.empty());
         EXPECT_EQ(current_file, other);
         EXPECT_EQ(edit_item, 0);
+        // Nothing of the old subject stays in view to be typed into.
+        EXPECT_EQ(tk::getText(SubjectLabel), "");
+        EXPECT_EQ(tk::getText(SubjectText), "");
+        EXPECT_FALSE(tk::isEnabled(SubjectText));
         EXPECT_EQ(stored("Intro", "Start"), start_text + " Kept.");
         auto other_now = support::read_file(other);
         ASSERT_TRUE(other_now);
