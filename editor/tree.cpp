@@ -35,6 +35,21 @@ void TopicTV_Mouse(tk::Id, tk::Event, const tk::Params& params) {
     tk::setEventReturnValue(0);
 }
 
+namespace {
+
+// Shows a subject's stored text. A text that the box cannot hold exactly (a
+// NUL byte ends what an edit takes) is shown read-only and is not edited, so
+// no write-back ever stores less than was there.
+void show_subject_text(int subject, const std::string& text) {
+    tk::setText(SubjectText, text);
+    bool exact = tk::getText(SubjectText) == text;
+    tk::sendMessage(SubjectText, EM_SETREADONLY, !exact, 0);
+    tk::setEnable(SubjectText, true);
+    edit_item = exact ? subject : 0;
+}
+
+}  // namespace
+
 void TopicTV_Click(tk::Id, tk::Event, const tk::Params&) {
     write_back_edited_text();
     int hit = tk::treeItemUnderPointer(TopicTV);
@@ -44,9 +59,7 @@ void TopicTV_Click(tk::Id, tk::Event, const tk::Params&) {
     shown_item = hit;
     tk::setText(SubjectLabel, tk::treeText(hit));
     if (tk::treeParent(hit) != 0) {
-        edit_item = hit;
-        tk::setText(SubjectText, select_editor_file() ? load_subject_text(hit) : std::string());
-        tk::setEnable(SubjectText, true);
+        show_subject_text(hit, select_editor_file() ? load_subject_text(hit) : std::string());
     } else {
         edit_item = 0;
         tk::setText(SubjectText, "");
