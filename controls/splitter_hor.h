@@ -4,25 +4,23 @@
 // It is the vertical splitter turned on its side: the user drags the bar up
 // and down with the left button, a checkered drag bar follows the pointer
 // straight on the screen, and at the release the bar attaches itself anew at
-// the pointer's row and makes its window lay itself out. Its drag state and
+// the pointer's row and makes its window lay itself out. The drag is the
+// splitters' shared one (controls/splitter.h), along y; its drag state and
 // its pattern are its own: a drag of one kind never touches the other's.
 #pragma once
 
 #include <cstdint>
 
-#include "controls/registry.h"
-#include "controls/splitter_vert.h"
+#include "controls/splitter.h"
 
 namespace controls {
 
-// Shared by every horizontal splitter of the process: one drag at a time. The
-// drag bar is centred on row y, from the left of the parent's client area,
-// width columns across.
-extern bool hor_dragging;
-extern BarRect hor_last_bar;
-// The 8 x 8 checkerboard the drag bar is drawn with; made by the first
-// horizontal splitter and kept until the program ends.
-extern const std::uint8_t* hor_pattern;
+// Shared by every horizontal splitter of the process: one drag at a time, one
+// pattern. The names below stand for its members.
+extern SplitterType hor_splitter;
+extern bool& hor_dragging;
+extern BarRect& hor_last_bar;
+extern const std::uint8_t*& hor_pattern;
 // The control type number the registry gave the horizontal splitter.
 extern int splitter_hor_type;
 

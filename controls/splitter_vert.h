@@ -5,28 +5,22 @@
 // inverted, checkered drag bar follows the pointer straight on the screen and
 // nothing is laid out; at the release the bar attaches itself anew at the
 // pointer and makes its window lay itself out, so that every control attached
-// to the bar follows it.
+// to the bar follows it. The drag itself is the splitters' shared one
+// (controls/splitter.h), along x.
 #pragma once
 
 #include <cstdint>
 
-#include "controls/registry.h"
+#include "controls/splitter.h"
 
 namespace controls {
 
-// Where the drag bar is drawn, in screen pixels: centred on column x, from
-// the top of the parent's client area, height rows down.
-struct BarRect {
-    int x = 0, y = 0, width = 0, height = 0;
-    bool operator==(const BarRect&) const = default;
-};
-
-// Shared by every vertical splitter of the process: one drag at a time.
-extern bool vert_dragging;
-extern BarRect vert_last_bar;
-// The 8 x 8 checkerboard the drag bar is drawn with; made by the first
-// splitter and kept until the program ends.
-extern const std::uint8_t* vert_pattern;
+// Shared by every vertical splitter of the process: one drag at a time, one
+// pattern. The names below stand for its members.
+extern SplitterType vert_splitter;
+extern bool& vert_dragging;
+extern BarRect& vert_last_bar;
+extern const std::uint8_t*& vert_pattern;
 // The control type number the registry gave the vertical splitter.
 extern int splitter_vert_type;
 
@@ -39,8 +33,8 @@ double splitter_vert(const std::string& caption, tk::Id parent, tk::Pos x, tk::P
 // The bar's Mouse handler: params[0] is the mouse message; the pointer comes
 // from the toolkit's pointer position.
 void vert_mouse_events(tk::Id bar, tk::Event event, const tk::Params& params);
-// Inverts the drag bar on the screen; drawing the same rectangle twice leaves
-// the screen as it was.
+// Inverts the drag bar, a strip 7 columns wide, on the screen; drawing the
+// same rectangle twice leaves the screen as it was.
 void vert_draw_bar(tk::Id bar, const BarRect& rectangle);
 
 }  // namespace controls
