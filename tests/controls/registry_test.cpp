@@ -5,10 +5,13 @@
 
 #include <stdexcept>
 
+#include "controls/datepicker.h"
 #include "controls/geometry.h"
 #include "controls/limitsize.h"
+#include "controls/picmenu.h"
 #include "controls/splitter_hor.h"
 #include "controls/splitter_vert.h"
+#include "controls/syntax.h"
 
 using namespace controls;
 
@@ -125,17 +128,29 @@ TEST_F(Registry, NumbersWithoutAConstructorAreRefused) {
 TEST(ControlsStartup, RegistersTheModulesInTheirOrder) {
     controls_startup();
     EXPECT_EQ(truth_value, 1);
-    // Each module's number comes from its place in the start-up order; the
-    // vertical splitter starts last.
-    EXPECT_EQ(splitter_hor_type, geometry_type + 1);
-    EXPECT_EQ(limitsize_type, splitter_hor_type + 1);
-    EXPECT_LT(limitsize_type, splitter_vert_type);
-    EXPECT_EQ(static_cast<std::size_t>(splitter_vert_type), control_types.size());
-    EXPECT_EQ(control_types[geometry_type - 1], geometry);
-    EXPECT_EQ(control_types[splitter_hor_type - 1], splitter_hor);
-    EXPECT_EQ(control_types[limitsize_type - 1], limitsize);
-    EXPECT_EQ(control_types[splitter_vert_type - 1], splitter_vert);
-    EXPECT_EQ(new_control_type(), splitter_vert_type + 1);
+    // The numbers come from the start-up order alone; the windows that create
+    // controls rely on them.
+    const struct {
+        const char* type;
+        const int& number;
+        Constructor constructor;
+        int expected;
+    } cases[] = {
+        {"date picker", datepicker_type, datepicker, 1},
+        {"geometry manager", geometry_type, geometry, 2},
+        {"horizontal splitter", splitter_hor_type, splitter_hor, 3},
+        {"size limiter", limitsize_type, limitsize, 4},
+        {"picture menu", picmenu_type, picmenu, 5},
+        {"picture menu item", picmenuitem_type, picmenuitem, 6},
+        {"syntax edit", syntax_type, syntax, 7},
+        {"vertical splitter", splitter_vert_type, splitter_vert, 8},
+    };
+    ASSERT_EQ(control_types.size(), std::size(cases));
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.number, c.expected) << c.type;
+        EXPECT_EQ(control_types[c.expected - 1], c.constructor) << c.type;
+    }
+    EXPECT_EQ(new_control_type(), 9);
 }
 
 TEST(ControlsStartup, TheGeometryManagerIsNamedByItsWindow) {
