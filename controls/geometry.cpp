@@ -1,6 +1,8 @@
 #include "controls/geometry.h"
 
 #include <cmath>
+#include <stdexcept>
+#include <string>
 
 namespace controls {
 
@@ -19,14 +21,23 @@ void geometry_startup() {
     register_control_type(geometry_type, geometry);
 }
 
+// Control ids start at 1, as type numbers do; anything below would index
+// before the tables.
+static void refuse_below_one(tk::Id id, const char* what) {
+    if (id < 1) throw std::out_of_range(std::string(what) + " " + std::to_string(id) + " is below 1");
+}
+
 double geometry(const std::string&, tk::Id parent, tk::Pos, tk::Pos, tk::Pos, tk::Pos, long long,
                 const Extended&) {
+    refuse_below_one(parent, "geometry manager");
     attachment_lists = pad_sequence(std::move(attachment_lists), parent + 1, {});
     tk::registerHandler(parent, tk::Event::Resize, GM_Manager);
     return parent;
 }
 
 void GM_Attach(tk::Id manager, tk::Id control, Edge left, Edge top, Edge right, Edge bottom) {
+    refuse_below_one(manager, "geometry manager");
+    refuse_below_one(control, "control");
     last_edges = pad_sequence(std::move(last_edges), control + 1, Sides{});
     // A manager that geometry never set up still gets a list rather than a
     // write past the table's end.

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "controls/splitter_vert.h"
 #include "tests/controls/support.h"
 
@@ -211,6 +213,42 @@ TEST_F(Geometry, ReattachingKeepsTheEntryInItsPlace) {
     GM_Apply(area);
     EXPECT_EQ(box_of(anchor), (Box{100, 0, 80, 20}));
     EXPECT_EQ(box_of(follower), (Box{185, 0, 115, 20}));
+}
+
+int passes = 0;
+void count_pass(tk::Id, tk::Event, const tk::Params&) { ++passes; }
+
+TEST_F(Geometry, ASecondManagerForAWindowKeepsItsListAndOneHandler) {
+    const tk::Id gm = create_control(geometry_type, "", window, 0, 0, 0, 0, 0, 0);
+    const tk::Id label = label_in(window);
+    GM_Attach(gm, label, {0, 10}, {0, 10}, {0, 60}, {0, 40});
+    EXPECT_EQ(create_control(geometry_type, "", window, 0, 0, 0, 0, 0, 0), gm);
+    EXPECT_EQ(controls_of(gm), (std::vector<tk::Id>{label}));
+
+    // Every pass calls the window's fallback Resize routine once, so one
+    // WM_SIZE makes one pass.
+    tk::setFallbackResize(window, count_pass);
+    passes = 0;
+    SendMessageA(tk::getHandle(window), WM_SIZE, SIZE_RESTORED, MAKELPARAM(500, 300));
+    EXPECT_EQ(passes, 1);
+    EXPECT_EQ(box_of(label), (Box{10, 10, 50, 30}));
+}
+
+TEST_F(Geometry, IdsBelowOneAreRefused) {
+    const tk::Id gm = create_control(geometry_type, "", window, 0, 0, 0, 0, 0, 0);
+    const tk::Id label = label_in(window);
+    const std::size_t lists = attachment_lists.size(), edges = last_edges.size();
+    const struct {
+        tk::Id manager, control;
+    } cases[] = {{-1, label}, {0, label}, {gm, -1}, {gm, 0}, {-4, -4}};
+    for (const auto& c : cases)
+        EXPECT_THROW(GM_Attach(c.manager, c.control, {0, 0}, {0, 0}, {0, 10}, {0, 10}), std::out_of_range)
+            << c.manager << ", " << c.control;
+    for (tk::Id parent : {0, -1})
+        EXPECT_THROW(create_control(geometry_type, "", parent, 0, 0, 0, 0, 0, 0), std::out_of_range) << parent;
+    EXPECT_EQ(attachment_lists.size(), lists);
+    EXPECT_EQ(last_edges.size(), edges);
+    EXPECT_TRUE(attachment_lists[gm].empty());
 }
 
 TEST_F(Geometry, AGroupBoxKeepsItsCaptionClear) {
