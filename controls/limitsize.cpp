@@ -1,6 +1,8 @@
 #include "controls/limitsize.h"
 
 #include <cmath>
+#include <stdexcept>
+#include <string>
 
 namespace controls {
 
@@ -15,6 +17,8 @@ void limitsize_startup() {
 
 double limitsize(const std::string&, tk::Id window, tk::Pos x, tk::Pos y, tk::Pos cx, tk::Pos cy, long long,
                  const Extended&) {
+    // Control ids start at 1; anything below would be written before the table.
+    if (window < 1) throw std::out_of_range("no window " + std::to_string(window) + " to limit");
     size_limits = pad_sequence(std::move(size_limits), window + 1, SizeLimit{});
     SizeLimit& record = size_limits[window];
     // Fractions below 1 and negative values mean no maximum; the minimum is
@@ -58,6 +62,10 @@ LRESULT CALLBACK LS_SetLimits(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
         if (reinterpret_cast<WNDPROC>(GetWindowLongA(hwnd, GWL_WNDPROC)) == LS_SetLimits) {
             SetWindowLongA(hwnd, GWL_WNDPROC, reinterpret_cast<LONG>(saved));
             record.in_chain = false;
+            // Out of the chain we never see the window's WM_NCDESTROY: a later
+            // window given the same handle must not match this record. It
+            // keeps the procedure it put back.
+            record.handle = nullptr;
         }
     }
     if (message == WM_NCDESTROY) {

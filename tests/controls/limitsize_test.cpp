@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <stdexcept>
 
 using namespace controls;
 
@@ -234,16 +235,62 @@ TEST_F(Limiter, AProcedurePutInFrontOfTheLimiterStaysInFront) {
     EXPECT_EQ(count(hwnd, WM_GETMINMAXINFO), 2);
 }
 
-TEST_F(Limiter, ADestroyedWindowLeavesNoRecordToMatch) {
-    const tk::Id w = window(400, 300);
-    limit(w, 300, 200, 0, 0);
-    tk::destroy(w);
-    EXPECT_EQ(size_limits[w].handle, nullptr);
-    EXPECT_FALSE(size_limits[w].limited);
-    // A later window is not limited by the old record, whatever its handle.
-    const tk::Id later = window(400, 300);
-    EXPECT_EQ(ask(later).min, (POINT{7, 7}));
-    EXPECT_EQ(procedure_of(later), own_procedure);
+// A handle is a slot in the low word and the slot's reuse count in the high
+// word, which runs from 1 to 0xFFFE and round again; a freed slot is the next
+// one handed out. Menus take their handles from the same slots as windows, at
+// far less cost, so they bring the count of a destroyed window's slot round
+// to the one just before its handle.
+tk::Id window_with_handle_of(HWND gone) {
+    const UINT_PTR value = reinterpret_cast<UINT_PTR>(gone);
+    const UINT_PTR count = value >> 16;
+    const UINT_PTR before = (value & 0xFFFF) | ((count == 1 ? 0xFFFE : count - 1) << 16);
+    for (int round = 0; round < 0x10000; ++round) {
+        const HMENU menu = CreateMenu();
+        DestroyMenu(menu);
+        if (reinterpret_cast<UINT_PTR>(menu) == before) break;
+    }
+    const tk::Id w = tk::create(tk::Class::WINDOW, "Limited", 0, 50, 50, 400, 300, 0);
+    const HWND hwnd = tk::getHandle(w);
+    toolkit_procedures[hwnd] = reinterpret_cast<WNDPROC>(
+        SetWindowLongA(hwnd, GWL_WNDPROC, reinterpret_cast<LONG>(own_procedure)));
+    return w;
+}
+
+TEST_F(Limiter, ALaterWindowWithTheSameHandleIsLimitedByItsOwnRecord) {
+    const struct {
+        const char* how;
+        bool closed;  // taken off by WM_CLOSE before the window is destroyed
+    } cases[] = {{"destroyed while limited", false}, {"closed, then destroyed", true}};
+    for (const auto& c : cases) {
+        const tk::Id w = window(400, 300);
+        const HWND hwnd = tk::getHandle(w);
+        limit(w, 300, 200, 0, 0);
+        if (c.closed) SendMessageA(hwnd, WM_CLOSE, 0, 0);
+        tk::destroy(w);
+        EXPECT_FALSE(IsWindow(hwnd));
+        EXPECT_EQ(size_limits[w].handle, nullptr) << c.how;
+        EXPECT_FALSE(size_limits[w].limited) << c.how;
+
+        const tk::Id later = window_with_handle_of(hwnd);
+        ASSERT_EQ(tk::getHandle(later), hwnd) << "the handle came round again";
+        // Not limited by the old record.
+        EXPECT_EQ(ask(later).min, (POINT{7, 7})) << c.how;
+        EXPECT_EQ(procedure_of(later), own_procedure) << c.how;
+        // Limited, it takes its own limits.
+        limit(later, 100, 80, 640, 480);
+        EXPECT_EQ(ask(later).min, (POINT{100, 80})) << c.how;
+        EXPECT_EQ(ask(later).max, (POINT{640, 480})) << c.how;
+        seen.clear();
+        EXPECT_EQ(SendMessageA(hwnd, ASK, 3, 4), ANSWER) << c.how;
+        ASSERT_EQ(seen.size(), 1u) << c.how;
+        EXPECT_EQ(seen[0].hwnd, hwnd);
+        tk::destroy(later);
+    }
+}
+
+TEST_F(Limiter, IdsBelowOneAreRefused) {
+    for (tk::Id id : {0, -1, -7}) EXPECT_THROW(limit(id, 100, 100, 0, 0), std::out_of_range) << id;
+    EXPECT_TRUE(size_limits.empty());
 }
 
 }  // namespace
