@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <exception>
 
 namespace controls {
 
@@ -17,6 +18,11 @@ static RtlZeroMemoryFn zero_memory = nullptr;
 
 constexpr unsigned char TAB = 9;
 constexpr unsigned char LINE_END = 13;
+
+// Colour g of a record, counted from 0; black where the record has none.
+static COLORREF group_colour(const SyntaxControl& record, std::size_t group) {
+    return group < record.colours.size() ? record.colours[group] : 0;
+}
 
 void syntax_startup() {
     syntax_controls.clear();
@@ -80,7 +86,7 @@ int Syntax_SetFont(tk::Id id, HDC dc, const std::string& face, double size) {
         if (handle) {
             const HWND hwnd = syntax_controls[id].hwnd;
             SendMessageA(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(handle), 1);
-            const auto format = tk::makeCharFormat(CFM_COLOR, 0, 0, syntax_controls[id].colours[2], "");
+            const auto format = tk::makeCharFormat(CFM_COLOR, 0, 0, group_colour(syntax_controls[id], 2), "");
             SendMessageA(hwnd, EM_SETCHARFORMAT, SCF_ALL, reinterpret_cast<LPARAM>(format.get()));
         }
     }
@@ -93,7 +99,7 @@ std::vector<Piece> syntax_scan(const std::string& text, const SyntaxControl& rec
     const std::size_t length = text.size();
     auto at = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
     auto kind = [&](std::size_t i) { return char_classes[at(i)]; };
-    auto colour = [&](std::size_t group) { return group < record.colours.size() ? record.colours[group] : 0; };
+    auto colour = [&](std::size_t group) { return group_colour(record, group); };
     auto draw = [&](std::size_t start, std::size_t count, COLORREF c) {
         if (count > 0) pieces.push_back({static_cast<int>(start), static_cast<int>(count), c});
     };
@@ -168,9 +174,34 @@ tk::Id record_of(HWND hwnd) {
     return 0;
 }
 
+// What a paint holds of its window: the window's device context, taken
+// before the control paints, the caret hidden while the pieces are drawn and
+// the clip region. All of it is given back however the paint ends.
+struct PaintScope {
+    HWND hwnd;
+    HDC dc;
+    bool caret_hidden = false;
+    HRGN region = nullptr;
+
+    explicit PaintScope(HWND hwnd) : hwnd(hwnd), dc(GetDC(hwnd)) {}
+    PaintScope(const PaintScope&) = delete;
+    PaintScope& operator=(const PaintScope&) = delete;
+    ~PaintScope() {
+        if (region) {
+            SelectClipRgn(dc, nullptr);
+            DeleteObject(region);
+        }
+        ReleaseDC(hwnd, dc);
+        if (caret_hidden) ShowCaret(hwnd);
+    }
+};
+
 // The control has painted itself; the coloured pieces go over its text.
-void paint(tk::Id id, HWND hwnd, HDC dc) {
+void paint(tk::Id id, PaintScope& scope) {
+    const HWND hwnd = scope.hwnd;
+    const HDC dc = scope.dc;
     HideCaret(hwnd);
+    scope.caret_hidden = true;
     const SyntaxControl& record = syntax_controls[id];
     Syntax_SetFont(id, dc, record.font_face, record.font_size);
 
@@ -185,8 +216,8 @@ void paint(tk::Id id, HWND hwnd, HDC dc) {
     POINTL right_bottom{rect.right, rect.bottom};
     const LONG end = static_cast<LONG>(SendMessageA(hwnd, EM_CHARFROMPOS, 0, reinterpret_cast<LPARAM>(&right_bottom)));
 
-    const HRGN region = create_rect_rgn(rect.left, rect.top, rect.right, rect.bottom);
-    SelectObject(dc, region);
+    scope.region = create_rect_rgn(rect.left, rect.top, rect.right, rect.bottom);
+    SelectObject(dc, scope.region);
     if (start >= 0 && end >= start) {
         std::string buffer(std::size_t(end - start) + 2, '\0');
         TEXTRANGEA range{{start, end}, buffer.data()};
@@ -203,14 +234,9 @@ void paint(tk::Id id, HWND hwnd, HDC dc) {
             DrawTextA(dc, text.data() + piece.start, piece.count, &place, DT_NOPREFIX);
         }
     }
-    SelectClipRgn(dc, nullptr);
-    DeleteObject(region);
-    ShowCaret(hwnd);
 }
 
-}  // namespace
-
-LRESULT CALLBACK Syntax_CallB(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT dispatch(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     const tk::Id id = record_of(hwnd);
     if (id == 0) return DefWindowProcA(hwnd, message, wParam, lParam);
     const WNDPROC old_proc = syntax_controls[id].old_proc;
@@ -225,11 +251,9 @@ LRESULT CALLBACK Syntax_CallB(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
     }
     if (!syntax_controls[id].enabled) return CallWindowProcA(old_proc, hwnd, message, wParam, lParam);
     if (message == WM_PAINT) {
-        // Taken before the control paints, used after.
-        const HDC dc = GetDC(hwnd);
+        PaintScope scope(hwnd);
         CallWindowProcA(old_proc, hwnd, WM_PAINT, wParam, lParam);
-        paint(id, hwnd, dc);
-        ReleaseDC(hwnd, dc);
+        paint(id, scope);
         return 0;
     }
     if (message == WM_CLOSE) {
@@ -247,6 +271,22 @@ LRESULT CALLBACK Syntax_CallB(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
         return 0;
     }
     return CallWindowProcA(old_proc, hwnd, message, wParam, lParam);
+}
+
+}  // namespace
+
+LRESULT CALLBACK Syntax_CallB(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    // Windows calls this procedure directly, and a paint allocates: no
+    // exception may leave it. A paint that fails leaves the control as it
+    // painted itself.
+    try {
+        return dispatch(hwnd, message, wParam, lParam);
+    } catch (const std::exception& e) {
+        tk::reportFault("Syntax_CallB", e.what());
+    } catch (...) {
+        tk::reportFault("Syntax_CallB", "unknown exception");
+    }
+    return 0;
 }
 
 }  // namespace controls

@@ -260,4 +260,6 @@ void setEventReturnValue(LRESULT value) {
     if (currentResult) *currentResult = {true, value};
 }
 
+void reportFault(const std::string& where, const std::string& what) { report(where.c_str(), what.c_str()); }
+
 }  // namespace tk

@@ -197,6 +197,10 @@ void autoclose(Id control, Event event, const Params& params);
 // the window open; a KeyPress handler that sets it keeps the character from
 // the edit.
 void setEventReturnValue(LRESULT value);
+// Reports a fault caught at the boundary of a window procedure of the
+// program's own that Windows calls directly, as the toolkit reports those it
+// catches at its own.
+void reportFault(const std::string& where, const std::string& what);
 
 // --- windows and loops -------------------------------------------------------
 // Shows a window (show style 0 means SW_SHOWNORMAL) and raises its Activate event.

@@ -294,6 +294,70 @@ TEST_F(SyntaxEdit, ADestroyedControlLeavesNoRecordToMatch) {
     EXPECT_TRUE(has(later, 0, 4, SCREEN_MAGENTA));
 }
 
+TEST_F(SyntaxEdit, TheFontGoesWhenTheColouringEnds) {
+    const struct {
+        const char* how;
+        bool close;  // by WM_CLOSE, or destroyed without one
+    } cases[] = {{"closed", true}, {"destroyed", false}};
+    for (const auto& c : cases) {
+        const tk::Id e = edit();
+        show(e, "a -- b");
+        const HFONT font = syntax_controls[e].font_handle;
+        ASSERT_EQ(GetObjectType(font), DWORD(OBJ_FONT)) << c.how;
+        if (c.close)
+            SendMessageA(tk::getHandle(e), WM_CLOSE, 0, 0);
+        else
+            tk::destroy(e);
+        EXPECT_EQ(GetObjectType(font), 0u) << c.how;
+    }
+}
+
+TEST_F(SyntaxEdit, ARecordWithoutAThirdColourGivesBlackText) {
+    const tk::Id e = edit();
+    // Two colours left; the third one's value stays behind in the list's
+    // memory, where a read past its end would find it.
+    syntax_controls[e].colours = {MAGENTA, BLUE, 0x00FF00};
+    syntax_controls[e].colours.pop_back();
+    show(e, "abc -- d");
+    CHARRANGE range{0, 1};
+    tk::sendMessage(e, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&range));
+    CHARFORMATA format{};
+    format.cbSize = sizeof format;
+    tk::sendMessage(e, EM_GETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&format));
+    EXPECT_FALSE(format.dwEffects & CFE_AUTOCOLOR);
+    EXPECT_EQ(format.crTextColor, BLACK);
+    EXPECT_TRUE(has(e, 4, 4, SCREEN_MAGENTA));
+}
+
+// A procedure in front of the edit that, while lying is set, puts the end of
+// the visible text two thousand million characters on: the paint cannot have
+// a buffer for it.
+WNDPROC below_liar = nullptr;
+bool lying = false;
+LRESULT CALLBACK huge_range(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (lying && message == EM_CHARFROMPOS && reinterpret_cast<const POINTL*>(lParam)->x > 20) return 0x7FFFFFF0;
+    return CallWindowProcA(below_liar, hwnd, message, wParam, lParam);
+}
+
+TEST_F(SyntaxEdit, APaintThatFailsLeavesTheControlAsItPaintedItself) {
+    const tk::Id e = edit();
+    const HWND h = tk::getHandle(e);
+    show(e, "a -- b");
+    ASSERT_TRUE(has(e, 2, 4, SCREEN_MAGENTA));
+    below_liar = reinterpret_cast<WNDPROC>(SetWindowLongA(h, GWL_WNDPROC, reinterpret_cast<LONG>(huge_range)));
+    lying = true;
+    InvalidateRect(h, nullptr, TRUE);
+    support::pump();
+    EXPECT_FALSE(has(e, 2, 4, SCREEN_MAGENTA));
+    EXPECT_TRUE(has(e, 0, 1, SCREEN_BLACK));
+
+    // The next paint colours again.
+    lying = false;
+    InvalidateRect(h, nullptr, TRUE);
+    support::pump();
+    EXPECT_TRUE(has(e, 2, 4, SCREEN_MAGENTA));
+}
+
 TEST_F(SyntaxEdit, TheRegistryCreatesItUnderItsNumber) {
     const tk::Id e = edit("caption");
     char name[64] = {};
