@@ -1,5 +1,8 @@
 #include "controls/splitter.h"
 
+#include <stdexcept>
+#include <string>
+
 #include "controls/geometry.h"
 
 namespace controls {
@@ -25,7 +28,13 @@ void splitter_type_startup(SplitterType& type) {
     type.pat_blt = tk::bindSystem<PatBltFn>("gdi32.dll", "PatBlt");
 }
 
-tk::Id splitter_manager(const Extended& gm) { return static_cast<tk::Id>(std::get<long long>(gm)); }
+tk::Id splitter_manager(const Extended& gm) {
+    const long long manager = std::get<long long>(gm);
+    // Refused before the bar is made, which would otherwise stay behind when
+    // GM_Attach refuses it.
+    if (manager < 1) throw std::out_of_range("geometry manager " + std::to_string(manager) + " is below 1");
+    return static_cast<tk::Id>(manager);
+}
 
 tk::Id create_splitter_bar(SplitterType& type, tk::Id parent, tk::Id gm, tk::Handler mouse) {
     if (!type.pattern) {

@@ -5,6 +5,8 @@
 // horizontal one y, and each kind's window is the other's turned on its side.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "controls/geometry.h"
 #include "controls/splitter_hor.h"
 #include "controls/splitter_vert.h"
@@ -376,6 +378,17 @@ TEST_P(Splitter, ABarOfTheOtherKindKeepsItsOwnDrag) {
     EXPECT_FALSE(other().dragging);
     EXPECT_EQ(box_of(cross), box(0, 177, 600, 7));
     EXPECT_EQ(box_of(bar), box(247, 0, 7, 400));
+}
+
+TEST_P(Splitter, AManagerBelowOneIsRefusedBeforeABarIsMade) {
+    build(0);
+    const tk::Id last = tk::lastCreatedWindow();
+    for (long long manager : {0LL, -1LL}) {
+        EXPECT_THROW(create_control(*GetParam().number, "", window, 100, 100, 0, 0, 0, manager), std::out_of_range)
+            << manager;
+        EXPECT_EQ(tk::lastCreatedWindow(), last) << manager;
+    }
+    EXPECT_EQ(attachment_lists[gm].size(), 4u);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothKinds, Splitter, ::testing::ValuesIn(kinds),
