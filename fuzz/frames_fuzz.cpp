@@ -15,13 +15,16 @@ namespace {
 using namespace tabledb::format;
 
 void fix_checksums(std::string& file) {
-  if (file.size() < header_size) return;
+  if (file.size() < v1::header_size) return;
   char* p = file.data();
-  for (std::uint64_t slot = 0; slot < header_size; slot += slot_size)
-    put32(p + slot + 28, tabledb::crc32c(0, p + slot, 28));
+  // The layout the first slot's version names: the current one, or the first.
+  bool current = get32(p + 8) == version && file.size() >= header_size;
+  const std::uint64_t* slots = current ? slot_offset : v1::slot_offset;
+  std::uint64_t crc_at = current ? slot_size - 4 : v1::slot_size - 4;
+  for (int i = 0; i < 2; ++i) put32(p + slots[i] + crc_at, tabledb::crc32c(0, p + slots[i], crc_at));
   // The log starts where the slot of higher sequence says.
-  int newer = get32(p + 12) >= get32(p + slot_size + 12) ? 0 : 1;
-  std::uint64_t at = get64(p + newer * slot_size + 16);
+  int newer = get32(p + slots[0] + 12) >= get32(p + slots[1] + 12) ? 0 : 1;
+  std::uint64_t at = get64(p + slots[newer] + 16);
   while (at <= file.size() && file.size() - at >= frame_head_size) {
     std::uint64_t body = get32(p + at);
     if (body > file.size() - at - frame_head_size) break;

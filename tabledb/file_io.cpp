@@ -24,6 +24,12 @@ struct fault_state {
 };
 
 fault_state faults;
+bool recording = false;
+std::vector<fault::event> recorded;
+
+void note_write(std::uint64_t offset, const char* data, std::size_t n) {
+    if (recording && n > 0) recorded.push_back({fault::event::write, offset, std::string(data, n)});
+}
 
 // How many bytes of this change may reach the file: all of them, a torn
 // prefix at the crash point or the failing change, none after a crash.
@@ -124,28 +130,54 @@ bool load(const file& f, view& v) {
     return true;
 }
 
-bool append(file& f, const char* data, std::size_t n) {
+bool write(file& f, std::uint64_t offset, const char* data, std::size_t n) {
+    if (offset > f.size_) return false;
     bool fails;
     std::size_t allowed = bytes_allowed(n, fails);
-    if (allowed > 0 && !os::write(f.handle_, f.size_, data, allowed)) return false;
+    if (allowed > 0 && !os::write(f.handle_, offset, data, allowed)) return false;
+    note_write(offset, data, allowed);
     if (fails) return false;
-    f.size_ += n;
+    f.size_ = std::max(f.size_, offset + n);
     return true;
 }
 
+bool append(file& f, const char* data, std::size_t n) { return write(f, f.size_, data, n); }
+
 bool replace(file& f, std::uint64_t offset, const char* data, std::size_t n) {
     if (offset > f.size_ || n > f.size_ - offset) return false;
-    bool fails;
-    std::size_t allowed = bytes_allowed(n, fails);
-    return (allowed == 0 || os::write(f.handle_, offset, data, allowed)) && !fails;
+    return write(f, offset, data, n);
 }
 
-bool sync(file& f) { return faults.crashed || os::sync(f.handle_); }
+bool extend(file& f, std::uint64_t size) {
+    static const char zeros[64 << 10] = {};
+    if (size < f.size_ || size - f.size_ > std::numeric_limits<std::size_t>::max()) return false;
+    std::size_t n = std::size_t(size - f.size_);
+    bool fails;
+    std::size_t allowed = bytes_allowed(n, fails);
+    for (std::size_t done = 0; done < allowed;) {
+        std::size_t part = std::min(allowed - done, sizeof zeros);
+        if (!os::write(f.handle_, f.size_ + done, zeros, part)) return false;
+        done += part;
+    }
+    if (recording && allowed > 0) recorded.push_back({fault::event::write, f.size_, std::string(allowed, '\0')});
+    if (fails) return false;
+    f.size_ = size;
+    return true;
+}
+
+bool sync(file& f) {
+    if (faults.crashed) return true;
+    if (!os::sync(f.handle_)) return false;
+    if (recording) recorded.push_back({fault::event::sync, 0, {}});
+    return true;
+}
 
 bool truncate(file& f, std::uint64_t size) {
     if (size > f.size_) return false;
     bool fails;
-    if (truncate_allowed(fails) && !os::truncate(f.handle_, size)) return false;
+    bool allowed = truncate_allowed(fails);
+    if (allowed && !os::truncate(f.handle_, size)) return false;
+    if (allowed && recording) recorded.push_back({fault::event::truncate, size, {}});
     if (fails) return false;
     f.size_ = size;
     return true;
@@ -188,6 +220,10 @@ bool reservation_allowed() {
 }
 
 bool crashed() { return faults.crashed; }
+
+void record(bool on) { recording = on; }
+
+std::vector<event> take_recorded() { return std::exchange(recorded, {}); }
 
 }  // namespace fault
 

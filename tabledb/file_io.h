@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace tabledb::io {
 
@@ -34,6 +35,8 @@ public:
 private:
     friend status create(const std::string& path, file& f);
     friend status open(const std::string& path, file& f);
+    friend bool write(file& f, std::uint64_t offset, const char* data, std::size_t n);
+    friend bool extend(file& f, std::uint64_t size);
     friend bool append(file& f, const char* data, std::size_t n);
     friend bool replace(file& f, std::uint64_t offset, const char* data, std::size_t n);
     friend bool truncate(file& f, std::uint64_t size);
@@ -79,9 +82,15 @@ status open(const std::string& path, file& f);
 bool read(const file& f, std::uint64_t offset, char* to, std::size_t n);
 // The whole file. The view must not outlive a cut of the file below its size.
 bool load(const file& f, view& v);
+// Writes at an offset within the file or at its end, growing it as far as
+// the bytes reach.
+bool write(file& f, std::uint64_t offset, const char* data, std::size_t n);
 bool append(file& f, const char* data, std::size_t n);
 // Overwrites bytes that lie within the file.
 bool replace(file& f, std::uint64_t offset, const char* data, std::size_t n);
+// Grows the file to `size` with zeros that are written, not left as a hole,
+// so that later writes there land on blocks the disk has already given.
+bool extend(file& f, std::uint64_t size);
 // Everything written before is on the disk when it returns true.
 bool sync(file& f);
 bool truncate(file& f, std::uint64_t size);
@@ -112,6 +121,17 @@ long long reservations();
 bool crashed();
 // Counts one reservation; false when it is to fail.
 bool reservation_allowed();
+
+// The recorder: while it is on, every write, sync and truncate that reaches
+// a file is kept in order, with the bytes written, so that a test can build
+// what a disk may hold after a power cut at any moment.
+struct event {
+    enum kind_t { write, sync, truncate } kind;
+    std::uint64_t offset;  // of a write; a truncate's new size
+    std::string bytes;     // written
+};
+void record(bool on);
+std::vector<event> take_recorded();
 }  // namespace fault
 
 }  // namespace tabledb::io

@@ -9,15 +9,16 @@ namespace tabledb {
 
 void image::keep_prefix(std::size_t n) {
     std::unique_ptr<char[]> kept(new char[n == 0 ? 1 : n]);
-    std::memcpy(kept.get(), at(0), std::min(n, base_.size()));
-    if (n > base_.size()) std::memcpy(kept.get() + base_.size(), owned_.get(), n - base_.size());
+    std::memcpy(kept.get(), at(0), std::min(n, loaded_));
+    if (n > loaded_) std::memcpy(kept.get() + loaded_, owned_.get(), n - loaded_);
     base_ = io::view();
+    loaded_ = 0;
     owned_ = std::move(kept);
     size_ = capacity_ = n;
 }
 
 void image::reserve(std::size_t n) {
-    std::size_t owned = n > base_.size() ? n - base_.size() : 0;
+    std::size_t owned = n > loaded_ ? n - loaded_ : 0;
     if (owned <= capacity_) return;
     if (!io::fault::reservation_allowed()) throw std::bad_alloc();
     std::unique_ptr<char[]> fresh(new char[owned]);
@@ -28,7 +29,7 @@ void image::reserve(std::size_t n) {
 
 char* image::grow(std::size_t n) {
     if (n > std::numeric_limits<std::size_t>::max() / 4 - size()) throw std::bad_alloc();
-    if (n > capacity_ - size_) reserve(base_.size() + std::max({size_ + n, 2 * capacity_, std::size_t(4096)}));
+    if (n > capacity_ - size_) reserve(loaded_ + std::max({size_ + n, 2 * capacity_, std::size_t(4096)}));
     char* p = owned_.get() + size_;
     size_ += n;
     return p;

@@ -3,34 +3,48 @@
 //
 // Invariants of the file. They hold at every instant, so they hold for
 // whatever a crash leaves on the disk:
-//  F1. Bytes 0..63 hold two header slots whose magic and version are right.
-//      At least one slot is valid (its checksum matches); the valid slot of
-//      higher sequence is in force. A slot is only written when the other one
-//      is in force, so a torn slot write leaves the one in force intact.
+//  F1. The header holds two slots whose magic and version are right, each in
+//      a 4 KiB page of its own. At least one slot is valid (its checksum
+//      matches); the valid slot of higher sequence is in force. A slot is
+//      only written when the other one is in force, so a torn write of its
+//      page leaves the one in force intact.
 //      A new file stays empty until its first change (or its close): that
 //      frame is written behind zeros and synced, and only then the header
 //      over the zeros. Until the header is on the disk a crash leaves a file
 //      whose header is not ours, which is no database at all.
-//  F2. The log runs from the log_start of the slot in force to the end of the
-//      file. It is a run of complete frames, except that a crash may leave an
-//      incomplete last frame (the file ends within it, or its unwritten rest
-//      reads as zeros) or an end frame followed by leftovers; open cuts
-//      either away. Any other fault is damage, and open refuses the file.
+//  F2. The log runs from the log_start of the slot in force: whole frames,
+//      then zeros to the end of the file (space made ahead). Up to the slot's
+//      sealed_end every frame was on the disk before the slot was written,
+//      so nothing there can be torn: any fault in it is damage. After it lie
+//      the frames of changes made since; only the last of them can be torn,
+//      and only in the shapes a power cut gives: a page of it reading as the
+//      zeros it overwrote, the file ending within it, zeros after it. Open
+//      cuts such a frame away. Any other fault is damage, and open refuses
+//      the file untouched. Every slot write seals the log as far as it is on
+//      the disk: the first change's, each compaction's, and a clean close's.
 //  F3. Replaying the log gives the state after the last change that
 //      returned, or after the change that was in flight. A change is one frame,
-//      appended with one write and followed by one sync before its call
-//      returns; a batch is one frame too.
+//      written where the log ends and followed by one sync before its call
+//      returns; a batch is one frame too. A frame that passes the end of the
+//      file is written with zeros behind it, a whole step of space ahead,
+//      before the same sync, so that most frames overwrite blocks that are
+//      on the disk already and their sync carries no change of the file's size.
 //  F4. Nothing overwrites a byte the log in force relies on. Compaction
-//      appends the snapshot (a checkpoint frame) and syncs; moves the log to
-//      it and syncs; copies it, with an end frame behind it, to the front,
-//      into bytes the log in force no longer covers, and syncs; moves the log
-//      to the front and syncs; then cuts the file after the copy and syncs.
-//      When the first step fails, what it left is cut away and the tables
-//      keep their ids; when a later one fails, nothing more is written.
-//  F5. When no call is in progress the file is at most twice its live
+//      writes the snapshot (a checkpoint frame) at the log's end and syncs;
+//      moves the log to it and syncs; copies it, with an end frame behind it,
+//      to the front, into bytes the log in force no longer covers, and syncs;
+//      moves the log to the front and syncs; then cuts the file after the
+//      copy and syncs. When the first step fails, what it left is cut away
+//      and the tables keep their ids; when a later one fails, nothing more
+//      is written.
+//  F5. When no call is in progress the file's log is at most twice its live
 //      bytes (names, keys, data) plus 1 MiB long; only a file of very many
 //      tiny records, whose framing outweighs them, may reach 1.25 times (plus
-//      64 KiB) the size a compaction would write.
+//      64 KiB) the size a compaction would write. The space made ahead adds
+//      at most 1 MiB and a page; a closed file has none.
+//
+// Version-1 files are read and written as they always were: slots at 0 and
+// 32, the log to the end of the file, nothing sealed, no space ahead.
 //
 // Invariants of the lock:
 //  L1. A database's file is opened and locked in one step of the file layer,
@@ -42,8 +56,8 @@
 //  L3. Every other open of a held file fails, from this process or another:
 //      the public layer answers DB_LOCK_FAIL.
 //
-// In memory, the image holds the file's bytes from the log start on, and the
-// open frame beyond its end; records point into the image, so opening a file
+// In memory, the image holds the file's bytes up to the log's end, and the
+// open frame beyond it; records point into the image, so opening a file
 // costs one mapping (or read), one checksum pass and one pass that files the
 // records.
 #include "tabledb/storage.h"
@@ -70,13 +84,26 @@ constexpr std::size_t max_records = std::size_t(std::numeric_limits<int>::max())
 
 // ---- header slots ----
 
-void encode_slot(char* p, std::uint32_t sequence, std::uint64_t log_start) {
+std::uint64_t slot_at(const database& db, int index) {
+    return db.version == v1::version ? v1::slot_offset[index] : slot_offset[index];
+}
+
+std::uint64_t slot_bytes(std::uint32_t of_version) { return of_version == v1::version ? v1::slot_size : slot_size; }
+
+void encode_slot(char* p, std::uint32_t of_version, std::uint32_t sequence, std::uint64_t log_start,
+                 std::uint64_t sealed_end) {
     std::memcpy(p, magic, sizeof magic);
-    put32(p + 8, version);
+    put32(p + 8, of_version);
     put32(p + 12, sequence);
     put64(p + 16, log_start);
-    put32(p + 24, 0);
-    put32(p + 28, crc32c(0, p, 28));
+    if (of_version == v1::version) {
+        put32(p + 24, 0);
+        put32(p + 28, crc32c(0, p, 28));
+    } else {
+        put64(p + 24, sealed_end);
+        put32(p + 32, 0);
+        put32(p + 36, crc32c(0, p, 36));
+    }
 }
 
 struct slot {
@@ -84,27 +111,48 @@ struct slot {
     bool valid;  // and the checksum
     std::uint32_t sequence;
     std::uint64_t log_start;
+    std::uint64_t sealed_end;
 };
 
-slot decode_slot(const char* p) {
+slot decode_slot(const char* p, std::uint32_t of_version) {
     slot s{};
-    s.ours = std::memcmp(p, magic, sizeof magic) == 0 && get32(p + 8) == version;
-    s.valid = s.ours && get32(p + 28) == crc32c(0, p, 28) && get32(p + 24) == 0;
+    s.ours = std::memcmp(p, magic, sizeof magic) == 0 && get32(p + 8) == of_version;
     s.sequence = get32(p + 12);
     s.log_start = get64(p + 16);
+    if (of_version == v1::version) {
+        s.valid = s.ours && get32(p + 28) == crc32c(0, p, 28) && get32(p + 24) == 0;
+        s.sealed_end = s.log_start;
+    } else {
+        s.valid = s.ours && get32(p + 36) == crc32c(0, p, 36) && get32(p + 32) == 0;
+        s.sealed_end = get64(p + 24);
+    }
     return s;
 }
 
-// Writes the slot that is not in force and makes it the one in force.
-bool move_log(database& db, std::uint64_t log_start) {
+// Writes the slot that is not in force and makes it the one in force: the
+// log from log_start, whole up to sealed_end.
+bool move_log(database& db, std::uint64_t log_start, std::uint64_t sealed_end) {
     int slot_index = 1 - db.newer_slot;
     char p[slot_size];
-    encode_slot(p, db.sequence + 1, log_start);
-    if (!io::replace(db.file, slot_index * slot_size, p, slot_size) || !io::sync(db.file)) return false;
+    encode_slot(p, db.version, db.sequence + 1, log_start, sealed_end);
+    if (!io::replace(db.file, slot_at(db, slot_index), p, slot_bytes(db.version)) || !io::sync(db.file)) return false;
     db.newer_slot = slot_index;
     db.sequence += 1;
     db.log_start = log_start;
+    db.sealed_end = sealed_end;
     return true;
+}
+
+// Where the log ends: the next frame goes there.
+std::uint64_t log_end(const database& db) { return db.frame_open ? db.frame_start : db.bytes.size(); }
+
+// Writes a frame where the log ends, not yet synced. A frame that passes the
+// end of the file grows it by a step of zeros beyond itself.
+bool write_frame(database& db, std::uint64_t at, const char* frame, std::size_t length) {
+    if (db.version == v1::version) return io::append(db.file, frame, length);
+    if (at + length <= db.file.size()) return io::replace(db.file, at, frame, length);
+    std::uint64_t grown = (at + length + space_ahead + page_size - 1) / page_size * page_size;
+    return io::write(db.file, at, frame, length) && io::extend(db.file, grown);
 }
 
 // ---- the tables in memory ----
@@ -114,7 +162,7 @@ void forget_tables(database& db) {
     db.by_name.clear();
     db.by_id.clear();
     db.current = nullptr;
-    db.compacted = compacted_base;
+    db.compacted = db.header_size + snapshot_base;
     db.record_count = 0;
 }
 
@@ -327,58 +375,177 @@ bool replay_body(database& db, std::size_t at, std::size_t end) {
     return in.ok;
 }
 
-bool all_zero(const char* p, std::size_t n) {
-    return std::all_of(p, p + n, [](char c) { return c == 0; });
+// The offset of the first byte of p[0, n) that is not zero, or n. The space
+// made ahead is a megabyte of zeros, so this goes a block at a time.
+std::size_t first_nonzero(const char* p, std::size_t n) {
+    static const char zeros[512] = {};
+    std::size_t at = 0;
+    while (n - at >= sizeof zeros && std::memcmp(p + at, zeros, sizeof zeros) == 0) at += sizeof zeros;
+    while (at < n && p[at] == 0) ++at;
+    return at;
 }
+
+bool all_zero(const char* p, std::size_t n) { return first_nonzero(p, n) == n; }
 
 constexpr std::size_t no_cut = std::numeric_limits<std::size_t>::max();
 
-// Replays the log; the offset where the file is to be cut (no_cut when it
-// ends cleanly). False when the file is damaged.
-bool replay_log(database& db, std::size_t& cut) {
+// What lies at `at`, checked against the bytes before `limit`.
+struct frame_check {
+    enum state_t { whole, short_head, bad_head, empty_body, past_limit, bad_body } state;
+    std::size_t end;   // of the frame, once its head is believed
+    bool end_mark;     // a whole end frame
+};
+
+frame_check check_frame(const char* base, std::size_t at, std::size_t limit) {
+    std::size_t left = limit - at;
+    const char* head = base + at;
+    if (left < frame_head_size) return {frame_check::short_head, 0, false};
+    if (get32(head + 8) != crc32c(0, head, 8)) return {frame_check::bad_head, 0, false};
+    std::uint32_t body = get32(head);
+    if (body == 0) return {frame_check::empty_body, 0, false};
+    std::size_t end = at + frame_head_size + body;
+    if (body > left - frame_head_size) return {frame_check::past_limit, end, false};
+    if (get32(head + 4) != crc32c(0, head + frame_head_size, body)) return {frame_check::bad_body, end, false};
+    return {frame_check::whole, end, body == 1 && static_cast<unsigned char>(head[frame_head_size]) == end_of_log};
+}
+
+// Replays a version-1 log to the end of the file; the offset where the file
+// is to be cut (no_cut when it ends cleanly). False when the file is damaged.
+// The frame at the start of a compacted log (sequence past the first two
+// slots) was on the disk before a slot pointed at it, so no crash can have
+// torn it.
+bool replay_v1(database& db, std::size_t& cut) {
     const char* base = db.bytes.at(0);
     std::size_t size = db.bytes.size();
     std::size_t at = std::size_t(db.log_start);
     cut = no_cut;
     while (at < size) {
-        std::size_t left = size - at;
-        const char* head = base + at;
-        if (left < frame_head_size) {
-            cut = at;  // a frame head torn by a crash
-            return true;
+        frame_check c = check_frame(base, at, size);
+        bool sealed = at == db.log_start && db.sequence > 1;
+        if (c.state == frame_check::whole && !c.end_mark) {
+            if (!replay_body(db, at + frame_head_size, c.end)) return false;
+            at = c.end;
+            continue;
         }
-        if (get32(head + 8) != crc32c(0, head, 8)) {
-            if (!all_zero(head, left)) return false;
-            cut = at;  // space the file system gave but the crash didn't fill
-            return true;
-        }
-        std::uint32_t body = get32(head);
-        if (body == 0) return false;
-        if (body > left - frame_head_size) {
-            cut = at;  // the last frame, not all written
-            return true;
-        }
-        std::size_t after = at + frame_head_size + body;
-        if (get32(head + 4) != crc32c(0, head + frame_head_size, body)) {
+        if (sealed || c.state == frame_check::empty_body) return false;
+        switch (c.state) {
+        case frame_check::whole:       // an end frame: a compaction's leftovers follow
+        case frame_check::short_head:  // a frame head torn by a crash
+        case frame_check::past_limit:  // the last frame, not all written
+            break;
+        case frame_check::bad_head:  // zeros the file system gave but the crash didn't fill
+            if (!all_zero(base + at, size - at)) return false;
+            break;
+        default:
             // The file system had made room for the whole frame, but the
             // crash came before the rest of it was written: it reads as zeros.
-            if (base[after - 1] != 0 || !all_zero(base + after, size - after)) return false;
-            cut = at;
-            return true;
+            if (base[c.end - 1] != 0 || !all_zero(base + c.end, size - c.end)) return false;
+            break;
         }
-        if (body == 1 && static_cast<unsigned char>(head[frame_head_size]) == end_of_log) {
-            cut = at;  // a compaction's leftovers
-            return true;
-        }
-        if (!replay_body(db, at + frame_head_size, after)) return false;
-        at = after;
+        cut = at;
+        return true;
     }
+    return true;
+}
+
+// Whether a whole frame starts anywhere in [from, size): more of the log.
+bool frame_after(const char* base, std::size_t from, std::size_t size) {
+    for (std::size_t p = from; p + frame_head_size <= size; ++p) {
+        std::uint32_t body = get32(base + p);
+        if (body == 0) {  // no head starts before the next byte that is not zero, less three
+            std::size_t next = p + first_nonzero(base + p, size - p);
+            if (next > p + 4) p = next - 4;
+            continue;
+        }
+        if (body > size - p - frame_head_size) continue;
+        if (get32(base + p + 8) != crc32c(0, base + p, 8)) continue;
+        if (get32(base + p + 4) == crc32c(0, base + p + frame_head_size, body)) return true;
+    }
+    return false;
+}
+
+// A disk writes a sector whole or not at all; a write of many may reach it
+// in any order, or only in part.
+constexpr std::size_t sector_size = 512;
+
+// Whether some sector's part of [from, to) reads as zeros: a part of the
+// frame that the power cut kept from the disk.
+bool zero_sector_within(const char* base, std::size_t from, std::size_t to) {
+    for (std::size_t p = from / sector_size * sector_size; p < to; p += sector_size) {
+        std::size_t lo = std::max(p, from), hi = std::min(p + sector_size, to);
+        if (all_zero(base + lo, hi - lo)) return true;
+    }
+    return false;
+}
+
+// Whether the bytes from `at` to the end are what a power cut during the
+// write of one frame there leaves: that frame's sectors or the zeros they
+// overwrote, its bytes up to a point and zeros after it, the file ending
+// anywhere within it; and no whole frame behind it, which only a later
+// change could have written.
+bool torn_tail(const char* base, std::size_t at, std::size_t size, const frame_check& c) {
+    switch (c.state) {
+    case frame_check::short_head:  // the file ends within the head
+        return true;
+    case frame_check::bad_head:  // the head's sector not written, or written only in part
+        return (zero_sector_within(base, at, at + frame_head_size) ||
+                all_zero(base + at + frame_head_size, size - at - frame_head_size)) &&
+               !frame_after(base, at + 1, size);
+    case frame_check::past_limit:  // the file ends within the body
+        return !frame_after(base, at + frame_head_size, size);
+    case frame_check::bad_body:
+        return all_zero(base + c.end, size - c.end) &&
+               (zero_sector_within(base, at + frame_head_size, c.end) || base[c.end - 1] == 0);
+    default:
+        return false;
+    }
+}
+
+// Replays a version-2 log: the sealed part must be whole; after it, frames
+// until the space made ahead, an end frame or a torn last frame. Sets where
+// the log ends and where the file is to be cut (no_cut when nothing is to
+// go). False when the file is damaged.
+bool replay_v2(database& db, std::size_t& end, std::size_t& cut) {
+    const char* base = db.bytes.at(0);
+    std::size_t size = db.bytes.size();
+    std::size_t sealed = std::size_t(db.sealed_end);
+    std::size_t at = std::size_t(db.log_start);
+    cut = no_cut;
+    while (at < sealed) {
+        frame_check c = check_frame(base, at, sealed);
+        if (c.state != frame_check::whole || c.end_mark || !replay_body(db, at + frame_head_size, c.end)) return false;
+        at = c.end;
+    }
+    while (at < size) {
+        frame_check c = check_frame(base, at, size);
+        if (c.state == frame_check::whole && !c.end_mark) {
+            if (!replay_body(db, at + frame_head_size, c.end)) return false;
+            at = c.end;
+            continue;
+        }
+        end = at;
+        if (c.end_mark) {  // a compaction's leftovers may follow
+            if (!all_zero(base + c.end, size - c.end)) cut = at;
+            return true;
+        }
+        if (all_zero(base + at, size - at)) return true;  // the space made ahead
+        if (!torn_tail(base, at, size, c)) return false;
+        cut = at;
+        return true;
+    }
+    end = at;
     return true;
 }
 
 // Chooses the slot in force. False when the header is not ours or damaged.
 bool read_header(database& db) {
-    slot s[2] = {decode_slot(db.bytes.at(0)), decode_slot(db.bytes.at(slot_size))};
+    std::size_t size = db.bytes.size();
+    const char* base = db.bytes.at(0);
+    db.version = get32(base + 8);
+    if (db.version == version && size >= header_size) db.header_size = header_size;
+    else if (db.version == v1::version) db.header_size = v1::header_size;
+    else return false;
+    slot s[2] = {decode_slot(base + slot_at(db, 0), db.version), decode_slot(base + slot_at(db, 1), db.version)};
     if (!s[0].ours || !s[1].ours) return false;
     int newer;
     if (s[0].valid && s[1].valid) {
@@ -390,10 +557,13 @@ bool read_header(database& db) {
     } else {
         return false;
     }
-    if (s[newer].log_start < header_size || s[newer].log_start > db.bytes.size()) return false;
+    const slot& in_force = s[newer];
+    if (in_force.log_start < db.header_size || in_force.log_start > in_force.sealed_end || in_force.sealed_end > size)
+        return false;
     db.newer_slot = newer;
-    db.sequence = s[newer].sequence;
-    db.log_start = s[newer].log_start;
+    db.sequence = in_force.sequence;
+    db.log_start = in_force.log_start;
+    db.sealed_end = in_force.sealed_end;
     return true;
 }
 
@@ -401,7 +571,8 @@ bool read_header(database& db) {
 
 // Names, keys and data: what the file holds beside its own framing.
 std::uint64_t live_bytes(const database& db) {
-    return db.compacted - compacted_base - table_overhead * db.tables.size() - record_overhead * db.record_count;
+    return db.compacted - db.header_size - snapshot_base - table_overhead * db.tables.size() -
+           record_overhead * db.record_count;
 }
 
 // When the dead bytes reach the compacted size (or 1 MiB), or the file
@@ -410,9 +581,9 @@ std::uint64_t live_bytes(const database& db) {
 // very many tiny records, whose framing outweighs them, doesn't compact at
 // every change.
 bool needs_compaction(const database& db) {
-    std::uint64_t size = db.file.size();
+    std::uint64_t size = log_end(db);  // the space made ahead is not dead
     if (size <= db.compacted ||
-        db.compacted - header_size - frame_head_size > std::numeric_limits<std::uint32_t>::max())
+        db.compacted - db.header_size - frame_head_size > std::numeric_limits<std::uint32_t>::max())
         return false;
     std::uint64_t dead = size - db.compacted;
     return dead >= std::max(db.compacted, compaction_slack) ||
@@ -425,7 +596,7 @@ bool needs_compaction(const database& db) {
 void build_compacted(const database& db, image& fresh) {
     fresh.reserve(std::size_t(db.compacted));
     const image& old = db.bytes;
-    fresh.append(old.at(0), header_size);
+    fresh.append(old.at(0), db.header_size);
     fresh.grow(frame_head_size);
     *fresh.grow(1) = char(checkpoint);
     for (const auto& owned : db.tables) {
@@ -443,8 +614,8 @@ void build_compacted(const database& db, image& fresh) {
             fresh.append(old.at(r.data_at), r.data_size);
         });
     }
-    char* head = fresh.writable(header_size);
-    std::uint32_t body = std::uint32_t(fresh.size() - header_size - frame_head_size);
+    char* head = fresh.writable(db.header_size);
+    std::uint32_t body = std::uint32_t(fresh.size() - db.header_size - frame_head_size);
     put32(head, body);
     put32(head + 4, crc32c(0, head + frame_head_size, body));
     put32(head + 8, crc32c(0, head, 8));
@@ -454,7 +625,7 @@ void build_compacted(const database& db, image& fresh) {
 // numbers the tables afresh in their order. Allocates nothing: by_id only
 // shrinks.
 void adopt_compacted(database& db, image& fresh) {
-    std::uint64_t at = compacted_base;
+    std::uint64_t at = db.header_size + snapshot_base;
     db.by_id.clear();
     for (auto& owned : db.tables) {
         table& t = *owned;
@@ -475,28 +646,32 @@ void adopt_compacted(database& db, image& fresh) {
 enum class written { whole, cut_back, broken };
 
 // Writes the compacted image over the file, each step synced: the snapshot
-// appended and the log moved to it (again, while the bytes below it are too
-// few for the copy and an end frame), then the copy at the front, the log
-// moved there and the rest cut away. cut_back when the first append failed
-// and what it left was cut away, so that the database goes on as before.
+// written where the log ends and the log moved to it (again, while the bytes
+// below it are too few for the copy and an end frame), then the copy at the
+// front, the log moved there and the rest cut away. cut_back when the first
+// write failed and what it left was cut away, so that the database goes on
+// as before.
 written write_compacted(database& db, image& fresh) {
-    std::uint64_t old_end = db.file.size();
-    if (!io::append(db.file, fresh.at(header_size), fresh.size() - header_size) || !io::sync(db.file)) {
+    const std::uint64_t front = db.header_size;
+    std::uint64_t old_end = log_end(db);
+    std::size_t snapshot_size = fresh.size() - front;
+    if (!write_frame(db, old_end, fresh.at(front), snapshot_size) || !io::sync(db.file)) {
         // The slot in force still ends the log at old_end, and the tables
         // keep the numbers it gives them: cut away what reached the file.
         return io::truncate(db.file, old_end) && io::sync(db.file) ? written::cut_back : written::broken;
     }
     // The log now ends with the checkpoint, which numbers the tables afresh.
     adopt_compacted(db, fresh);
-    const char* snapshot = db.bytes.at(header_size);
-    std::size_t snapshot_size = db.bytes.size() - header_size;
-    if (!move_log(db, old_end)) return written::broken;
+    const char* snapshot = db.bytes.at(front);
+    std::uint64_t end = old_end + snapshot_size;
+    if (!move_log(db, old_end, end)) return written::broken;
     // A log that was smaller than its snapshot leaves too little room below
     // it; a second copy behind the first makes the room.
-    while (db.log_start - header_size < snapshot_size + end_frame_size) {
-        std::uint64_t end = db.file.size();
-        if (!io::append(db.file, snapshot, snapshot_size) || !io::sync(db.file) || !move_log(db, end))
+    while (db.log_start - front < snapshot_size + end_frame_size) {
+        if (!write_frame(db, end, snapshot, snapshot_size) || !io::sync(db.file) ||
+            !move_log(db, end, end + snapshot_size))
             return written::broken;
+        end += snapshot_size;
     }
 
     char end_frame[end_frame_size];
@@ -505,9 +680,10 @@ written write_compacted(database& db, image& fresh) {
     put32(end_frame + 4, crc32c(0, end_frame + frame_head_size, 1));
     put32(end_frame + 8, crc32c(0, end_frame, 8));
 
-    bool moved = io::replace(db.file, header_size, snapshot, snapshot_size) &&
-                 io::replace(db.file, header_size + snapshot_size, end_frame, end_frame_size) && io::sync(db.file) &&
-                 move_log(db, header_size) && io::truncate(db.file, header_size + snapshot_size) && io::sync(db.file);
+    bool moved = io::replace(db.file, front, snapshot, snapshot_size) &&
+                 io::replace(db.file, front + snapshot_size, end_frame, end_frame_size) && io::sync(db.file) &&
+                 move_log(db, front, front + snapshot_size) && io::truncate(db.file, front + snapshot_size) &&
+                 io::sync(db.file);
     return moved ? written::whole : written::broken;
 }
 
@@ -532,9 +708,15 @@ bool compact(database& db) {
 // could tear after the header and leave a made but empty database.)
 bool write_first_frame(database& db, const char* frame, std::size_t length) {
     static constexpr char zeros[header_size] = {};
-    if (!io::append(db.file, zeros, header_size) || !io::append(db.file, frame, length) || !io::sync(db.file) ||
-        !io::replace(db.file, 0, db.bytes.at(0), header_size) || !io::sync(db.file))
+    if (!io::append(db.file, zeros, header_size) || !write_frame(db, header_size, frame, length) ||
+        !io::sync(db.file))
         return false;
+    // Both slots seal the frame, which is on the disk now.
+    char* header = db.bytes.writable(0);
+    encode_slot(header + slot_offset[0], version, 1, header_size, header_size + length);
+    encode_slot(header + slot_offset[1], version, 0, header_size, header_size + length);
+    if (!io::replace(db.file, 0, header, header_size) || !io::sync(db.file)) return false;
+    db.sealed_end = header_size + length;
     db.header_unwritten = false;
     return true;
 }
@@ -559,11 +741,15 @@ int create_file(const std::string& path, std::unique_ptr<database>& out) {
     auto db = std::make_unique<database>();
     db->path = path;
     char* header = db->bytes.grow(header_size);  // memory first: nothing can fail once the file is there
-    encode_slot(header, 1, header_size);
-    encode_slot(header + slot_size, 0, header_size);
+    std::memset(header, 0, header_size);
+    encode_slot(header + slot_offset[0], version, 1, header_size, header_size);
+    encode_slot(header + slot_offset[1], version, 0, header_size, header_size);
+    db->version = version;
+    db->header_size = header_size;
     db->newer_slot = 0;
     db->sequence = 1;
     db->log_start = header_size;
+    db->sealed_end = header_size;
     db->header_unwritten = true;
     forget_tables(*db);
     switch (io::create(path, db->file)) {
@@ -576,10 +762,17 @@ int create_file(const std::string& path, std::unique_ptr<database>& out) {
     return DB_OK;
 }
 
+// Seals what the log holds and gives back the space made ahead, under one
+// sync: a crash leaves either, and the log whole in both.
 void close_file(database& db) {
     if (db.header_unwritten) {
         bool written = !db.broken && io::append(db.file, db.bytes.at(0), header_size) && io::sync(db.file);
         if (!written) io::remove(db.file, db.path);
+    } else if (db.version != v1::version && !db.broken && !db.lost) {
+        std::uint64_t end = log_end(db);
+        bool cut = db.file.size() > end && io::truncate(db.file, end);
+        if (db.sealed_end != end) move_log(db, db.log_start, end);
+        else if (cut) io::sync(db.file);
     }
     io::close(db.file);
 }
@@ -593,17 +786,19 @@ int open_file(const std::string& path, std::unique_ptr<database>& out) {
     case io::status::exists:
     case io::status::failed: return DB_OPEN_FAIL;
     }
-    if (db->file.size() < header_size) return DB_OPEN_FAIL;
+    if (db->file.size() < v1::header_size) return DB_OPEN_FAIL;
     try {
         io::view loaded;
         if (!io::load(db->file, loaded)) return DB_OPEN_FAIL;
         db->bytes.adopt(std::move(loaded));
         if (!read_header(*db)) return DB_OPEN_FAIL;
         forget_tables(*db);
-        std::size_t cut;
-        if (!replay_log(*db, cut)) return DB_OPEN_FAIL;
+        std::size_t end = db->bytes.size(), cut;
+        if (!(db->version == v1::version ? replay_v1(*db, cut) : replay_v2(*db, end, cut))) return DB_OPEN_FAIL;
         db->current = nullptr;
-        if (cut != no_cut) {
+        if (cut == no_cut) {
+            db->bytes.use_loaded(end);  // the space made ahead stays in the file, out of the image
+        } else {
             db->bytes.keep_prefix(cut);  // before the cut, so that no loaded page goes missing
             if (!io::truncate(db->file, cut) || !io::sync(db->file)) return DB_OPEN_FAIL;
         }
@@ -746,7 +941,7 @@ bool commit_frame(database& db) {
     put32(head + 4, crc32c(0, head + frame_head_size, body));
     put32(head + 8, crc32c(0, head, 8));
     if (!(db.header_unwritten ? write_first_frame(db, head, length)
-                              : io::append(db.file, head, length) && io::sync(db.file))) {
+                              : write_frame(db, db.frame_start, head, length) && io::sync(db.file))) {
         db.broken = true;
         abandon_frame(db);
         return false;

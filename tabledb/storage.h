@@ -41,7 +41,10 @@ struct database {
     std::vector<table*> by_id;         // null where a table was deleted
     table* current = nullptr;
 
+    std::uint32_t version = 0;         // of the file's format
+    std::uint64_t header_size = 0;     // of that version
     std::uint64_t log_start = 0;
+    std::uint64_t sealed_end = 0;      // the slot in force's: the log before it is whole
     int newer_slot = 0;
     std::uint32_t sequence = 0;
     std::uint64_t compacted = 0;       // the size the file would have after a compaction

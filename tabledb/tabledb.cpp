@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <new>
 #include <string_view>
@@ -19,7 +20,23 @@ fatal_routine fatal_handler = nullptr;
 std::vector<std::unique_ptr<database>> databases;
 database* current_db = nullptr;
 
+bool in_fatal_routine = false;
+
+// While the fatal routine runs, a misuse it makes itself would call it again,
+// and again: the process ends with the message instead.
+[[noreturn]] void fatal_within_fatal(const std::string& message) {
+    std::fprintf(stderr, "%s\n", message.c_str());
+    std::fflush(stderr);
+    std::_Exit(fatal_exit_code);
+}
+
+struct running_fatal_routine {
+    running_fatal_routine() { in_fatal_routine = true; }
+    ~running_fatal_routine() { in_fatal_routine = false; }
+};
+
 [[noreturn]] void fatal(const std::string& message) {
+    if (in_fatal_routine) fatal_within_fatal(message);
     // The group the failing call belongs to goes with it.
     if (current_db && current_db->in_batch) {
         try {
@@ -30,6 +47,7 @@ database* current_db = nullptr;
         }
     }
     if (fatal_handler) {
+        running_fatal_routine running;
         fatal_handler(message);
     } else {
         std::fprintf(stderr, "%s\n", message.c_str());

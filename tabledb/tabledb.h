@@ -15,7 +15,9 @@
 // 1..n, a bad rename, an item above 64 MiB, a failed write) is fatal: the
 // message goes to the fatal routine (to standard error when none is set), and
 // then the call throws fatal_error without writing anything more. A fatal
-// inside a batch abandons the whole batch.
+// inside a batch abandons the whole batch. A fatal routine may call the
+// library; a misuse it makes itself ends the process at once, the message on
+// standard error and fatal_exit_code its exit code.
 #pragma once
 
 #include <stdexcept>
@@ -38,6 +40,8 @@ public:
 };
 
 using fatal_routine = void (*)(const std::string& message);
+
+constexpr int fatal_exit_code = 70;
 
 // DB_OK: the new empty database is held and current. DB_EXISTS_ALREADY when a
 // file of that path exists; DB_LOCK_FAIL or DB_OPEN_FAIL when it cannot be

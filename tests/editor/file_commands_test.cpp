@@ -11,6 +11,7 @@
 #include "editor/prompt.h"
 #include "support.h"
 #include "tabledb/file_io.h"
+#include "tabledb/format.h"
 #include "tabledb/tabledb.h"
 
 namespace {
@@ -352,7 +353,7 @@ std::string make_damaged(FileCommandsTest& t) {
     tabledb::close_database();
     if (!editor::current_file.empty()) tabledb::select_database(editor::current_file);
     std::string bytes = support::file_bytes(path);
-    bytes[64 + 12 + 5] ^= 0x20;
+    bytes[tabledb::format::header_size + tabledb::format::frame_head_size + 5] ^= 0x20;  // in the first frame's body
     support::write_bytes(path, bytes);
     return path;
 }

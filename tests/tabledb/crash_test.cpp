@@ -72,28 +72,39 @@ TEST_F(Crash, EveryTruncationPointOfTheLastChangesOpensAtTheChangeBefore) {
         {op{'r', "x", "", "", "y"}},
         {op{'d', "y", "", "", ""}},
     };
-    std::vector<std::size_t> sizes{std::size_t(std::filesystem::file_size(file))};
     std::vector<testdb::model> models{m};
     for (const testdb::unit& u : last) {
         ASSERT_TRUE(testdb::perform(u));
         testdb::apply(m, u);
-        sizes.push_back(std::filesystem::file_size(file));
         models.push_back(m);
-        ASSERT_GT(sizes.back(), sizes[sizes.size() - 2]);
     }
+    // The process dies before it closes the file: its last changes are the
+    // log's last frames, and the space made ahead follows them.
+    io::fault::reset();
+    io::fault::crash_at(0, 0);
     close_database();
+    io::fault::reset();
     const std::string full = testdb::read_file(file);
+    std::vector<testdb::frame_at> frames = testdb::frames_of(full);
+    ASSERT_GT(frames.size(), last.size());
+    std::vector<std::size_t> sizes;  // where the log ends after each of the last changes, and before them
+    for (std::size_t i = frames.size() - last.size() - 1; i < frames.size(); ++i) sizes.push_back(frames[i].end());
 
     std::string cut_file = path("cut-copy.tdb");
-    for (std::size_t length = sizes.front(); length <= full.size(); ++length) {
+    std::vector<std::size_t> lengths;
+    for (std::size_t length = sizes.front(); length <= sizes.back(); ++length) lengths.push_back(length);
+    for (std::size_t length : {(sizes.back() + full.size()) / 2, full.size()})  // within the space made ahead
+        if (length > sizes.back()) lengths.push_back(length);
+    for (std::size_t length : lengths) {
         std::size_t whole = 0;
         while (whole + 1 < sizes.size() && sizes[whole + 1] <= length) ++whole;
         SCOPED_TRACE(length);
         testdb::write_file(cut_file, full.substr(0, length));
         ASSERT_EQ(open_database(cut_file), DB_OK);
         EXPECT_EQ(testdb::read_database(), models[whole]);
+        // A torn last change is cut away, back to the change before.
+        EXPECT_EQ(std::filesystem::file_size(cut_file), length > sizes.back() ? length : sizes[whole]);
         close_database();
-        EXPECT_EQ(std::filesystem::file_size(cut_file), sizes[whole]);  // cut back to the last whole change
     }
 }
 
@@ -116,8 +127,8 @@ TEST_F(Crash, ACrashAtAnyWriteLeavesEachChangeWholeOrAbsent) {
         testdb::apply(m, u);
         after.push_back(m);
     }
+    const long long writes = io::fault::changes();  // the close's own are the power-loss test's
     close_database();
-    const long long writes = io::fault::changes();
     ASSERT_GT(writes, static_cast<long long>(units.size()) + 6);  // the script compacts at least once
 
     for (long long crash = 0; crash < writes; ++crash) {
@@ -218,6 +229,7 @@ TEST_F(Crash, AKilledWriterLosesNothingItWasToldWasDone) {
         std::remove(tally_path.c_str());
         std::uintmax_t size_before = std::filesystem::file_size(file);
         testproc::process child = testproc::start_child("writer", {file, log_path, tally_path, std::to_string(round)});
+        testproc::ended_with_scope end_child{child};
         ASSERT_NE(child.id, 0);
         // Kill it after a random number of acknowledged changes, a random
         // moment into the next one.

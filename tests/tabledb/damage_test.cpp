@@ -36,6 +36,15 @@ std::string slot(std::uint32_t sequence, std::uint64_t log_start, std::uint32_t 
 
 std::string header(std::uint64_t log_start = 64) { return slot(1, log_start) + slot(0, log_start); }
 
+// The current format: a slot of 40 bytes that also seals the log up to a
+// point, each slot in a page of its own.
+std::string slot2(std::uint32_t sequence, std::uint64_t log_start, std::uint64_t sealed_end) {
+    std::string s(reinterpret_cast<const char*>(format::magic), 8);
+    s += u32(format::version) + u32(sequence) + u64(log_start) + u64(sealed_end) + u32(0);
+    s += u32(crc(s));
+    return s + std::string(format::page_size - s.size(), '\0');
+}
+
 std::string frame(const std::string& body) {
     std::string head = u32(std::uint32_t(body.size())) + u32(crc(body));
     return head + u32(crc(head)) + body;
@@ -87,7 +96,9 @@ protected:
 };
 
 TEST_F(Damage, AForgedFileOpensAsTheLibraryWritesIt) {
-    // The forging above is the format; so the refusals below are of damage alone.
+    // The forging above is the format; so the refusals below are of damage
+    // alone. The library writes the current format; files of the first are
+    // read as they always were.
     std::string file = path("good.tdb");
     testdb::write_file(file, header() + good_log);
     ASSERT_EQ(open_database(file), DB_OK);
@@ -99,7 +110,16 @@ TEST_F(Damage, AForgedFileOpensAsTheLibraryWritesIt) {
     EXPECT_EQ(testdb::read_database(), good_model);
     close_database();
 
-    // A library-written file has the same bytes as the forged one.
+    const std::uint64_t front = format::header_size;
+    const std::string first_frame = frame(create("t") + create("u"));
+    const std::string current = slot2(1, front, front + first_frame.size()) + slot2(2, front, front + good_log.size()) + good_log;
+    testdb::write_file(file, current);
+    ASSERT_EQ(open_database(file), DB_OK);
+    EXPECT_EQ(testdb::read_database(), good_model);
+    close_database();
+
+    // A library-written file has the same bytes as the forged one: its first
+    // change sealed by both slots, and its close sealing the rest.
     std::string written = path("written.tdb");
     ASSERT_EQ(create_database(written), DB_OK);
     begin_batch();
@@ -110,7 +130,28 @@ TEST_F(Damage, AForgedFileOpensAsTheLibraryWritesIt) {
     insert_record("a", "1");
     insert_record("b", "2");
     close_database();
-    EXPECT_TRUE(testdb::read_file(written) == header() + good_log);
+    EXPECT_TRUE(testdb::read_file(written) == current);
+}
+
+TEST_F(Damage, AFileOfTheFirstFormatTakesChangesAndCompactsInItsOwnFormat) {
+    std::string file = path("first.tdb");
+    testdb::write_file(file, header() + good_log);
+    ASSERT_EQ(open_database(file), DB_OK);
+    ASSERT_EQ(select_table("t"), DB_OK);
+    insert_record("c", "3");
+    replace_data(1, "changed");
+    testdb::model m{{{"t", {{"a", "changed"}, {"b", "2"}, {"c", "3"}}}, {"u", {}}}};
+    close_database();
+    std::string bytes = testdb::read_file(file);
+    EXPECT_TRUE(bytes.compare(0, 64 + good_log.size(), header() + good_log) == 0) << "appended, nothing rewritten";
+    ASSERT_EQ(open_database(file), DB_OK);
+    compact_database();
+    close_database();
+    bytes = testdb::read_file(file);
+    EXPECT_EQ(format::get32(bytes.data() + 8), 1u);
+    EXPECT_EQ(format::get32(bytes.data() + 32 + 8), 1u);
+    ASSERT_EQ(open_database(file), DB_OK);
+    EXPECT_EQ(testdb::read_database(), m);
 }
 
 struct damaged {
@@ -128,7 +169,7 @@ TEST_F(Damage, DamagedFilesAreRefusedAndLeftUnchanged) {
         {"a header one byte short", good.substr(0, 63)},
         {"slot 0 not our magic", flipped(good, 1)},
         {"slot 1 not our magic", flipped(good, 33)},
-        {"another version", slot(1, 64, 2) + slot(0, 64, 2) + good_log},
+        {"another version", slot(1, 64, 3) + slot(0, 64, 3) + good_log},
         {"both slots' checksums wrong", flipped(flipped(good, 28), 60)},
         {"slots whose sequences are not neighbours", slot(5, 64) + slot(1, 64) + good_log},
         {"a reserved field set", slot(1, 64, 1, 7) + slot(0, 64, 1, 7) + good_log},

@@ -7,6 +7,7 @@
 
 #include "support.h"
 #include "tabledb/file_io.h"
+#include "tabledb/format.h"
 #include "tabledb/tabledb.h"
 
 using namespace tabledb;
@@ -77,6 +78,7 @@ TEST_F(Failure, ACrashBeforeTheFirstChangeLeavesNoDatabase) {
 
     // Created and left unclosed by a process that ended: no database either.
     std::filesystem::remove(file);
+    io::fault::reset();
     io::fault::crash_at(0, 0);
     ASSERT_EQ(create_database(file), DB_OK);
     close_database();
@@ -143,15 +145,21 @@ protected:
     }
 
     // Opens the start again and makes the compacting change; how many writes
-    // and reservations it made.
-    void compacting_change(long long& writes, long long& reservations) {
+    // and reservations it made, and how many writes were the change's own
+    // (its frame, and the space made ahead of it), those before the first sync.
+    void compacting_change(long long& writes, long long& reservations, long long& own_writes) {
         testdb::write_file(file, start);
         ASSERT_EQ(open_database(file), DB_OK);
         ASSERT_EQ(select_table("t"), DB_OK);
         io::fault::reset();
+        io::fault::record(true);
         replace_data(1, changed);
+        io::fault::record(false);
         writes = io::fault::changes();
         reservations = io::fault::reservations();
+        std::vector<io::fault::event> events = io::fault::take_recorded();
+        own_writes = 0;
+        while (events.at(std::size_t(own_writes)).kind != io::fault::event::sync) ++own_writes;
         close_database();
     }
 
@@ -162,13 +170,16 @@ protected:
 };
 
 TEST_F(Compacting, AChangeStandsWhenTheCompactionAfterItCannotWrite) {
-    long long writes, reservations;
-    compacting_change(writes, reservations);
-    ASSERT_GE(writes, 7) << "the frame, then the compaction's six steps";
+    long long writes, reservations, own;
+    compacting_change(writes, reservations, own);
+    // The compaction's five steps write six times: the third writes the copy
+    // and the end frame behind it.
+    ASSERT_EQ(writes, own + 6) << "the change's frame, then the compaction";
     ASSERT_LT(std::filesystem::file_size(file), start.size());
 
-    // Write 0 is the change's own frame; 1 appends the copy; 2 to 6 move it.
-    for (long long failing = 1; failing < writes; ++failing) {
+    // The first writes are the change's own; then one writes the snapshot at
+    // the log's end, and the others move it.
+    for (long long failing = own; failing < writes; ++failing) {
         for (std::size_t keep : {std::size_t(0), std::size_t(5000)}) {
             SCOPED_TRACE("write " + std::to_string(failing) + " failing after " + std::to_string(keep) + " bytes");
             testdb::write_file(file, start);
@@ -180,9 +191,12 @@ TEST_F(Compacting, AChangeStandsWhenTheCompactionAfterItCannotWrite) {
             EXPECT_EQ(testdb::read_database(), after);
             ASSERT_EQ(select_table("t"), DB_OK);
             testdb::model expected = after;
-            if (failing == 1) {
-                // The copy was cut away: the file takes changes as before.
-                EXPECT_EQ(std::filesystem::file_size(file), start.size() + 12 + 13 + 3 + 400000);
+            if (failing == own) {
+                // The copy was cut away, back to the change's frame behind
+                // the start (a closed file, which ends with its log): the file
+                // takes changes as before.
+                const std::size_t frame = format::frame_head_size + 13 + 3 + 400000;  // replace: kind, 3 sizes, key, data
+                EXPECT_EQ(std::filesystem::file_size(file), start.size() + frame);
                 EXPECT_EQ(insert_record("next", "n"), DB_OK);
                 expected.tables[0].second.insert(expected.tables[0].second.begin() + 1, {"next", "n"});
             } else {
@@ -198,8 +212,8 @@ TEST_F(Compacting, AChangeStandsWhenTheCompactionAfterItCannotWrite) {
 }
 
 TEST_F(Compacting, RunningOutOfMemoryIsFatalBeforeAWriteAndSkipsACompactionAfterOne) {
-    long long writes, reservations;
-    compacting_change(writes, reservations);
+    long long writes, reservations, own;
+    compacting_change(writes, reservations, own);
     ASSERT_GE(reservations, 2) << "the change's frame, then the compacted copy";
 
     int fatal = 0, uncompacted = 0;
@@ -223,7 +237,7 @@ TEST_F(Compacting, RunningOutOfMemoryIsFatalBeforeAWriteAndSkipsACompactionAfter
             EXPECT_EQ(testdb::read_database(), before);
         } else {
             ++uncompacted;
-            EXPECT_EQ(io::fault::changes(), 1) << "the change's frame alone";
+            EXPECT_EQ(io::fault::changes(), own) << "the change's frame alone";
             io::fault::reset();
             EXPECT_EQ(testdb::read_database(), after);
             ASSERT_EQ(select_table("t"), DB_OK);

@@ -1,7 +1,9 @@
 // Misuse is fatal: the message reaches the fatal routine, the call throws and
 // writes nothing. Batches are one change on disk, or none.
+#include <cstdio>
 #include <functional>
 
+#include "process.h"
 #include "support.h"
 #include "tabledb/file_io.h"
 #include "tabledb/tabledb.h"
@@ -116,6 +118,28 @@ TEST_F(Fatal, MisuseReachesTheRoutineThrowsAndWritesNothing) {
         }
         EXPECT_TRUE(testdb::read_file(file) == bytes);
     }
+}
+
+// "fatal-within-fatal": a fatal routine that makes the same misuse again,
+// its standard error going to the file named first.
+void misusing_routine(const std::string&) { table_size(); }
+
+int fatal_within_fatal(const std::vector<std::string>& args) {
+    if (!std::freopen(args.at(0).c_str(), "wb", stderr)) return 2;
+    set_fatal_routine(misusing_routine);
+    try {
+        table_size();
+    } catch (const fatal_error&) {
+        return 0;
+    }
+    return 1;
+}
+const testdb::child_role fatal_within_fatal_role("fatal-within-fatal", fatal_within_fatal);
+
+TEST_F(Fatal, AMisuseWithinTheFatalRoutineEndsTheProcessWithTheMessage) {
+    std::string err = path("stderr.txt");
+    EXPECT_EQ(testproc::run(testproc::self_path(), {"--child", "fatal-within-fatal", err}), fatal_exit_code);
+    EXPECT_EQ(testdb::read_file(err), "no current database\n");
 }
 
 TEST_F(Fatal, WithoutARoutineTheMessageGoesToStandardError) {

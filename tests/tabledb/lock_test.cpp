@@ -89,6 +89,7 @@ TEST_F(Lock, AFileHeldByAnotherProcessIsFreedByItsCloseOrItsEnd) {
         std::string ready = path("ready"), release = path("release"), closed = path("closed");
         for (const std::string& f : {ready, release, closed}) std::filesystem::remove(f);
         testproc::process holder = testproc::start_child("hold", {file, ready, release, closed});
+        testproc::ended_with_scope end_holder{holder};
         wait_for(ready, holder);
         EXPECT_EQ(open_database(file), DB_LOCK_FAIL);
         EXPECT_EQ(create_database(file), DB_EXISTS_ALREADY);
@@ -112,6 +113,7 @@ TEST_F(Lock, NoOtherOpenSucceedsWhileTheFileCompacts) {
     close_database();
     std::string ready = path("ready"), done = path("done"), release = path("release");
     testproc::process writer = testproc::start_child("compact", {file, ready, done, "5", release});
+    testproc::ended_with_scope end_writer{writer};
     wait_for(ready, writer);
     int tries = 0;
     do {  // the writer holds the file until "release", so even a late first try must fail

@@ -1,10 +1,12 @@
 // Long random sequences of changes against a model, with the file reopened
 // now and then: the content always matches, and the file stays within twice
-// its live bytes plus 1 MiB after every call.
+// its live bytes plus 1 MiB after every call, beside its header and the space
+// made ahead.
 #include <random>
 
 #include "support.h"
 #include "tabledb/crc32c.h"
+#include "tabledb/format.h"
 #include "tabledb/tabledb.h"
 
 using namespace tabledb;
@@ -12,6 +14,10 @@ using namespace tabledb;
 namespace {
 
 class Model : public testdb::Folder {};
+
+// What a file may hold beside its log: the header, and the space made ahead
+// of a frame that grew the file, to a whole page.
+constexpr std::uintmax_t beside_the_log = format::header_size + format::space_ahead + format::page_size;
 
 TEST_F(Model, RandomChangesMatchTheModelAndTheFileStaysWithinItsBound) {
     std::string file = path("model.tdb");
@@ -26,7 +32,7 @@ TEST_F(Model, RandomChangesMatchTheModelAndTheFileStaysWithinItsBound) {
         ASSERT_TRUE(testdb::perform(u)) << testdb::encode(u);
         testdb::apply(m, u);
         std::uintmax_t size = std::filesystem::file_size(file);
-        ASSERT_LE(size, 2 * testdb::live_bytes(m) + (1u << 20)) << "after change " << i;
+        ASSERT_LE(size, 2 * testdb::live_bytes(m) + (1u << 20) + beside_the_log) << "after change " << i;
         largest = std::max(largest, size);
         shrinks += size < before;
         if (i % 250 == 249) {
@@ -58,7 +64,7 @@ TEST_F(Model, ALargeFileOfSmallRecordsKeepsItsBoundUnderEdits) {
         std::string& held = m.tables[0].second[std::size_t(n - 1)].second;
         live = live - held.size() + data.size();
         held = data;
-        ASSERT_LE(std::filesystem::file_size(file), 2 * live + (1u << 20)) << "after change " << i;
+        ASSERT_LE(std::filesystem::file_size(file), 2 * live + (1u << 20) + beside_the_log) << "after change " << i;
     }
     close_database();
     ASSERT_EQ(open_database(file), DB_OK);

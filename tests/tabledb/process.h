@@ -28,4 +28,12 @@ bool finished(process& p, int& code);
 
 int run(const std::string& program, const std::vector<std::string>& args, const std::string& stdout_path = "");
 
+// Kills the process when the scope ends, unless it was waited for: a test that
+// stops at a failed assertion leaves no child behind, looping and holding the
+// test's output open.
+struct ended_with_scope {
+    process& p;
+    ~ended_with_scope() { kill(p); }
+};
+
 }  // namespace testproc

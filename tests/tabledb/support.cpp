@@ -5,6 +5,7 @@
 #include <iterator>
 #include <sstream>
 
+#include "tabledb/format.h"
 #include "tabledb/tabledb.h"
 
 namespace testdb {
@@ -41,13 +42,30 @@ void Folder::TearDown() {
 std::string Folder::path(const std::string& name) const { return (dir / name).string(); }
 
 std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    if (!in) return "";
+    std::string bytes(std::size_t(in.tellg()), '\0');
+    in.seekg(0);
+    in.read(bytes.data(), std::streamsize(bytes.size()));
+    return bytes;
 }
 
 void write_file(const std::string& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), std::streamsize(bytes.size()));
+}
+
+std::vector<frame_at> frames_of(const std::string& bytes) {
+    using namespace tabledb::format;
+    std::vector<frame_at> frames;
+    std::size_t at = header_size;
+    while (at + frame_head_size <= bytes.size()) {
+        std::uint32_t body = get32(bytes.data() + at);
+        if (body == 0 || body > bytes.size() - at - frame_head_size) break;
+        frames.push_back({at, frame_head_size + body});
+        at += frame_head_size + body;
+    }
+    return frames;
 }
 
 records* model::find(const std::string& name) {

@@ -28,6 +28,15 @@ protected:
 std::string read_file(const std::string& path);
 void write_file(const std::string& path, const std::string& bytes);
 
+// The frames of a file's log, by their heads, for a file whose log starts
+// right after the header (a new or a compacted one); up to the first that is
+// not whole.
+struct frame_at {
+    std::size_t at, size;
+    std::size_t end() const { return at + size; }
+};
+std::vector<frame_at> frames_of(const std::string& bytes);
+
 // The content of a database: its tables in order of creation, each with its
 // records (key, data) in key order.
 using records = std::vector<std::pair<std::string, std::string>>;
