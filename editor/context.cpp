@@ -65,7 +65,11 @@ void Context_Rename_Click(tk::Id, tk::Event, const tk::Params&) {
     if (item == 0) return;
     std::string old_name = tk::treeText(item);
     std::string new_name = prompt_text({"Please enter new text", old_name}, "Rename", 0);
-    if (new_name.empty() || !select_editor_file()) return;
+    if (new_name.empty()) return;
+    // The prompt shows a name only up to a NUL byte: an answer left as shown
+    // is the old name, never a shortened one.
+    if (new_name == old_name.substr(0, old_name.find('\0'))) new_name = old_name;
+    if (!select_editor_file()) return;
     std::string first_line = "Can not rename '" + old_name + "' to '" + new_name + "'";
     int parent = tk::treeParent(item);
     if (parent != 0) {

@@ -22,19 +22,20 @@ using Lines = std::vector<std::string>;
 const std::string a_nul_b("a\0b", 3);
 const std::string t_nul_x("T\0x", 3);
 const std::string abc_nul_def("abc\0def", 7);
+const std::string q_nul_q("q\0q", 3);  // no name is its shown part "q"
 const std::string high_name = "caf\xe9 \x80\xff";
 // Bytes above 127 and line breaks of every kind, as tools/helpfile writes them.
 const std::string high_text = "\x80 \xe9t\xe9 \x81\x8d\x9d\xff\nlone LF\rlone CR\r\nCRLF\t.";
 
 // Records in key order, as the file gives them back.
 support::Table odd_topic() {
-    return {"Odd", {{"a", "first"}, {a_nul_b, "second"}, {"c", abc_nul_def}, {high_name, "high name"}, {"h", high_text}}};
+    return {"Odd", {{"a", "first"}, {a_nul_b, "second"}, {"c", abc_nul_def}, {high_name, "high name"}, {"h", high_text}, {q_nul_q, "alone"}}};
 }
 support::Tables fixture() {
     return support::help_file("", "Bytes", {{"T", {{"s", "in T"}}}, {t_nul_x, {{"s", "in T-x"}}}, odd_topic()});
 }
 // The tree by the names its items stand for.
-const Lines fixture_tree = {"Odd", "  a", "  " + a_nul_b, "  c", "  " + high_name, "  h", "T", "  s", t_nul_x, "  s"};
+const Lines fixture_tree = {"Odd", "  a", "  " + a_nul_b, "  c", "  " + high_name, "  h", "  " + q_nul_q, "T", "  s", t_nul_x, "  s"};
 
 // A place in the tree as it was filled: the topic's position among the topics,
 // and the subject's among its subjects (0: the topic itself). The items are
@@ -42,7 +43,7 @@ const Lines fixture_tree = {"Odd", "  a", "  " + a_nul_b, "  c", "  " + high_nam
 struct Place {
     int topic, subject;
 };
-const Place odd_a{0, 1}, odd_a_nul_b{0, 2}, odd_c{0, 3}, odd_high_name{0, 4}, odd_h{0, 5};
+const Place odd_a{0, 1}, odd_a_nul_b{0, 2}, odd_c{0, 3}, odd_high_name{0, 4}, odd_h{0, 5}, odd_q_nul_q{0, 6};
 const Place t_s{1, 1}, t_nul_x_topic{2, 0}, t_nul_x_s{2, 1};
 
 HTREEITEM next(HWND tree, HTREEITEM item, WPARAM relation) {
@@ -89,7 +90,9 @@ Lines stored_tree(tk::Id tree) {
 bool read_only(tk::Id box) { return (GetWindowLongA(tk::getHandle(box), GWL_STYLE) & ES_READONLY) != 0; }
 
 struct Step {
-    enum What { Click, Type, Rename, Delete } what;
+    // RenameAsShown: the prompt answered with the name as it shows it, then
+    // the refusal's message box.
+    enum What { Click, Type, Rename, RenameAsShown, Delete } what;
     Place place;       // the item clicked, renamed or deleted
     std::string text;  // Type: the characters; Rename: the new name
     // Click on a subject: what the box then shows, and whether read-only.
@@ -102,6 +105,7 @@ Step click(Place place, std::string shows, bool locked = false) {
 }
 Step type(const std::string& text) { return {Step::Type, {}, text}; }
 Step rename(Place place, const std::string& name) { return {Step::Rename, place, name}; }
+Step rename_as_shown(Place place) { return {Step::RenameAsShown, place, ""}; }
 Step remove(Place place) { return {Step::Delete, place, ""}; }
 
 struct Case {
@@ -136,8 +140,8 @@ std::vector<Case> cases() {
     deleted_tree.erase(deleted_tree.begin() + 2);
     edited_tree[2] = "  b";
     Lines topic_renamed_tree = fixture_tree, topic_deleted_tree = fixture_tree;
-    topic_renamed_tree[8] = "U";
-    topic_deleted_tree.resize(8);
+    topic_renamed_tree[9] = "U";
+    topic_deleted_tree.resize(9);
 
     return {
         {"typing into a\\0b beside a",
@@ -155,6 +159,8 @@ std::vector<Case> cases() {
          with_odd(high), fixture_tree, false},
         {"rename a\\0b", {rename(odd_a_nul_b, "z")}, with_odd(renamed), renamed_tree, false},
         {"delete a\\0b", {remove(odd_a_nul_b)}, with_odd(deleted), deleted_tree, false},
+        {"rename q\\0q to the name as the prompt shows it", {rename_as_shown(odd_q_nul_q)}, fixture(), fixture_tree,
+         true},
         {"a\\0b edited, renamed, written back",
          {click(odd_a_nul_b, "second"), type("+"), rename(odd_a_nul_b, "b"), click(odd_a, "first")},
          with_odd(edited_then_renamed), edited_tree, false},
@@ -199,12 +205,15 @@ TEST_F(StoredBytesTest, EveryCommandAddressesTheStoredNameAndNoTextIsShortened) 
                     support::type_at_end(tk::getHandle(SubjectText), step.text);
                     break;
                 case Step::Rename:
+                case Step::RenameAsShown:
                 case Step::Delete: {
                     POINT at = on_label(TopicTV, step.place);
                     std::vector<support::Answer> answers;
                     if (step.what == Step::Rename)
                         answers.push_back(support::prompt_answer(support::Answer::Enter, step.text));
-                    UINT key = step.what == Step::Rename ? 'R' : 'D';
+                    if (step.what == Step::RenameAsShown)
+                        answers = {support::prompt_answer(support::Answer::Enter), support::box_ok()};
+                    UINT key = step.what == Step::Delete ? 'D' : 'R';
                     auto seen = support::answering(answers, [&] { support::right_click(TopicTV, at, key); });
                     EXPECT_EQ(seen.size(), answers.size());
                     break;
