@@ -29,13 +29,20 @@ const std::string high_text = "\x80 \xe9t\xe9 \x81\x8d\x9d\xff\nlone LF\rlone CR
 
 // Records in key order, as the file gives them back.
 support::Table odd_topic() {
-    return {"Odd", {{"a", "first"}, {a_nul_b, "second"}, {"c", abc_nul_def}, {high_name, "high name"}, {"h", high_text}, {q_nul_q, "alone"}}};
+    return {"Odd",
+            {{"a", "first"},
+             {a_nul_b, "second"},
+             {"c", abc_nul_def},
+             {high_name, "high name"},
+             {"h", high_text},
+             {q_nul_q, "alone"}}};
 }
 support::Tables fixture() {
     return support::help_file("", "Bytes", {{"T", {{"s", "in T"}}}, {t_nul_x, {{"s", "in T-x"}}}, odd_topic()});
 }
 // The tree by the names its items stand for.
-const Lines fixture_tree = {"Odd", "  a", "  " + a_nul_b, "  c", "  " + high_name, "  h", "  " + q_nul_q, "T", "  s", t_nul_x, "  s"};
+const Lines fixture_tree = {"Odd", "  a", "  " + a_nul_b, "  c", "  " + high_name, "  h", "  " + q_nul_q,
+                            "T", "  s", t_nul_x, "  s"};
 
 // A place in the tree as it was filled: the topic's position among the topics,
 // and the subject's among its subjects (0: the topic itself). The items are
