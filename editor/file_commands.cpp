@@ -1,6 +1,7 @@
 // The File menu's New and Open: they give the editor its help file.
 #include <algorithm>
 #include <cctype>
+#include <exception>
 
 #include "editor/editor.h"
 #include "editor/helpfile.h"
@@ -52,6 +53,24 @@ void refuse_opened_file(const std::string& text) {
     report(text);
     tabledb::close_database();
     if (!current_file.empty()) tabledb::select_database(current_file);
+}
+
+// Whether the file just opened, with its "Settings" selected, may be edited:
+// it has no password, or the right one is typed. Its record comes from
+// outside, so whatever goes wrong while it is checked refuses the file.
+bool password_accepted() {
+    std::string stored, typed;
+    WipedOnExit stored_wiped(stored), typed_wiped(typed);
+    try {
+        stored = get_setting(password_key);
+        if (stored.empty()) return true;
+        typed = prompt_text("Please enter a password to edit this file", "Password Protected", ES_PASSWORD);
+        return password_matches(stored, typed);
+    } catch (const tabledb::fatal_error&) {
+        throw;  // the program is ending; the file is not to be touched again
+    } catch (const std::exception&) {
+        return false;
+    }
 }
 
 void end_editing_and_empty_view() {
@@ -130,18 +149,11 @@ void File_Open_Click(tk::Id, tk::Event, const tk::Params&) {
         refuse_opened_file("This is not a valid help database");
         return;
     }
-    std::string stored = get_setting(password_key);
-    if (!stored.empty()) {
-        std::string typed = prompt_text("Please enter a password to edit this file", "Password Protected", ES_PASSWORD);
-        bool matches = password_matches(stored, typed);
-        wipe(typed);
-        wipe(stored);
-        if (!matches) {
-            // The prompt's nested loop may have made another file current.
-            tabledb::select_database(path);
-            refuse_opened_file("Invalid password");
-            return;
-        }
+    if (!password_accepted()) {
+        // The prompt's nested loop may have made another file current.
+        tabledb::select_database(path);
+        refuse_opened_file("Invalid password");
+        return;
     }
 
     // Every check has passed: the text being edited goes into its own file

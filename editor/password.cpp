@@ -18,9 +18,12 @@ const std::string method = "pbkdf2-sha256";
 constexpr std::size_t salt_size = 16;
 constexpr std::size_t hash_size = 32;
 // A record that asks for more work than this was not written by us: reading it
-// as a hash would let a crafted file hang the editor. A few times the work of
-// the records we write.
-constexpr unsigned long most_iterations = 5000000;
+// as a hash would let a crafted file freeze the window. A little above the
+// records we write, and still within a second or two.
+constexpr unsigned long most_iterations = 1000000;
+constexpr std::size_t most_salt = 1024;
+// method$ITERATIONS$SALTHEX$HASHHEX at its longest: anything longer is no hash.
+const std::size_t longest_record = method.size() + 1 + 7 + 1 + 2 * most_salt + 1 + 2 * hash_size;
 
 const char hex_digits[] = "0123456789abcdef";
 
@@ -51,10 +54,11 @@ bool from_hex(const std::string& hex, Bytes& bytes) {
     return true;
 }
 
-bool parse_iterations(const std::string& text, unsigned long& iterations) {
-    if (text.empty() || text.size() > 9 || text[0] == '0') return false;
+bool parse_iterations(const std::string& text, std::size_t begin, std::size_t end, unsigned long& iterations) {
+    if (begin == end || end - begin > 7 || text[begin] == '0') return false;
     unsigned long value = 0;
-    for (char c : text) {
+    for (std::size_t i = begin; i < end; ++i) {
+        char c = text[i];
         if (c < '0' || c > '9') return false;
         value = value * 10 + static_cast<unsigned long>(c - '0');
     }
@@ -63,27 +67,26 @@ bool parse_iterations(const std::string& text, unsigned long& iterations) {
     return true;
 }
 
-std::vector<std::string> split(const std::string& text, char separator) {
-    std::vector<std::string> parts(1);
-    for (char c : text) {
-        if (c == separator)
-            parts.emplace_back();
-        else
-            parts.back() += c;
-    }
-    return parts;
-}
-
 struct HashRecord {
     unsigned long iterations = 0;
     Bytes salt, hash;
 };
 
+// The record comes from a file that anyone may have written: its length is
+// checked before anything is taken from it, and its parts are read in place,
+// so a record of any size costs nothing but the look.
 bool parse_record(const std::string& record, HashRecord& parsed) {
-    std::vector<std::string> parts = split(record, '$');
-    return parts.size() == 4 && parts[0] == method && parse_iterations(parts[1], parsed.iterations) &&
-           from_hex(parts[2], parsed.salt) && parsed.salt.size() <= 1024 && from_hex(parts[3], parsed.hash) &&
-           parsed.hash.size() == hash_size;
+    if (record.size() > longest_record || record.compare(0, method.size() + 1, method + "$") != 0) return false;
+    std::size_t count_at = method.size() + 1;
+    std::size_t salt_at = record.find('$', count_at);
+    if (salt_at == std::string::npos) return false;
+    std::size_t hash_at = record.find('$', ++salt_at);
+    if (hash_at == std::string::npos) return false;
+    ++hash_at;
+    return record.find('$', hash_at) == std::string::npos &&
+           parse_iterations(record, count_at, salt_at - 1, parsed.iterations) &&
+           from_hex(record.substr(salt_at, hash_at - 1 - salt_at), parsed.salt) && parsed.salt.size() <= most_salt &&
+           from_hex(record.substr(hash_at), parsed.hash) && parsed.hash.size() == hash_size;
 }
 
 bool derive(const std::string& typed, const Bytes& salt, unsigned long iterations, Bytes& key) {

@@ -27,4 +27,16 @@ bool password_matches(const std::string& record, const std::string& typed);
 // does not linger in freed memory.
 void wipe(std::string& text);
 
+// Wipes the text when the scope ends, however it ends.
+class WipedOnExit {
+public:
+    explicit WipedOnExit(std::string& text) : text_(text) {}
+    ~WipedOnExit() { wipe(text_); }
+    WipedOnExit(const WipedOnExit&) = delete;
+    WipedOnExit& operator=(const WipedOnExit&) = delete;
+
+private:
+    std::string& text_;
+};
+
 }  // namespace editor
