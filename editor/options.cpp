@@ -18,6 +18,10 @@ bool select_settings() {
     return select_editor_file() && tabledb::select_table(settings_table) == tabledb::DB_OK;
 }
 
+// A replaced record's bytes stay in the file until it is compacted: an older
+// password, in plain text or hashed, would be there for anyone to read.
+void forget_earlier_passwords() { tabledb::compact_database(); }
+
 }  // namespace
 
 void Options_SetPass_Click(tk::Id, tk::Event, const tk::Params&) {
@@ -38,11 +42,13 @@ void Options_SetPass_Click(tk::Id, tk::Event, const tk::Params&) {
     // The prompt's nested loop may have made another file current.
     if (!select_settings()) return;
     put_setting(password_key, record);
+    forget_earlier_passwords();
 }
 
 void Options_ClrPass_Click(tk::Id, tk::Event, const tk::Params&) {
     if (!select_settings()) return;
     put_setting(password_key, "");
+    forget_earlier_passwords();
     tk::messageBox("Password cleared", "Alert", MB_OK | MB_ICONEXCLAMATION);
 }
 

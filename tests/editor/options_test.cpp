@@ -89,8 +89,11 @@ TEST_F(OptionsTest, SetPasswordStoresASaltedHashThatTheNextOpenAsksFor) {
     ASSERT_TRUE(stored);
     EXPECT_TRUE(editor::password_matches(*stored, password));
     EXPECT_EQ(stored->find(password), std::string::npos);
-    EXPECT_EQ(support::file_bytes(path).find(password), std::string::npos)
-        << "the password itself is nowhere in the file";
+    // Read once the editor, which holds its file with no sharing, has let go.
+    support::open_in_editor(other);
+    const std::string bytes = support::file_bytes(path);
+    ASSERT_FALSE(bytes.empty());
+    EXPECT_EQ(bytes.find(password), std::string::npos) << "the password itself is nowhere in the file";
 
     struct Case {
         const char* name;
@@ -167,6 +170,51 @@ TEST_F(OptionsTest, SetPasswordInsertsAMissingRecord) {
     auto stored = setting(path, "Password");
     ASSERT_TRUE(stored);
     EXPECT_TRUE(editor::password_matches(*stored, "pw"));
+}
+
+// The hash part of a record, the last after its '$' signs.
+std::string hash_of(const std::string& record) { return record.substr(record.rfind('$') + 1); }
+
+TEST_F(OptionsTest, NoEarlierPasswordIsLeftAnywhereInTheFile) {
+    const std::string plain = "Old Plain Secret";
+    const std::string hashed = editor::password_record("old hashed secret", 1000);
+    struct Case {
+        const char* name;
+        std::string record, typed;  // the record before, and what opens the file
+        tk::Id* command;
+        std::vector<Answer> answers;
+    };
+    const Case cases[] = {
+        {"Set Password over a plain-text password", plain, plain, &editor::Options_SetPass, {typed("New one")}},
+        {"Set Password over a hash", hashed, "old hashed secret", &editor::Options_SetPass, {typed("New one")}},
+        {"Clear Password of a plain-text password", plain, plain, &editor::Options_ClrPass, {support::box_ok()}},
+        {"Clear Password of a hash", hashed, "old hashed secret", &editor::Options_ClrPass, {support::box_ok()}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        make(c.record, "Demo");
+        const std::string old_value = c.record == plain ? plain : hash_of(hashed);
+        ASSERT_NE(support::file_bytes(path).find(old_value), std::string::npos) << "the search finds it before";
+        ASSERT_EQ(reopen({typed(c.typed)}).size(), 1u);
+        EXPECT_EQ(run(*c.command, c.answers).size(), 1u);
+        // A second Set Password leaves none of the first one's hash behind either.
+        std::string first_hash = "(none)";
+        if (c.command == &editor::Options_SetPass) {
+            first_hash = hash_of(setting(path, "Password").value_or(""));
+            run(editor::Options_SetPass, {typed("Newer one")});
+        }
+        // The editor holds its file with no sharing: the bytes are read once
+        // it has let go.
+        support::open_in_editor(other);
+        const std::string bytes = support::file_bytes(path);
+        ASSERT_FALSE(bytes.empty());
+        EXPECT_EQ(bytes.find(old_value), std::string::npos);
+        EXPECT_EQ(bytes.find(c.record), std::string::npos);
+        EXPECT_EQ(bytes.find(first_hash), std::string::npos);
+        if (c.command == &editor::Options_SetPass)
+            EXPECT_TRUE(editor::password_matches(setting(path, "Password").value_or(""), "Newer one"));
+        EXPECT_EQ(support::read_file(path)->at(1), topics.front()) << "the rest of the file is kept";
+    }
 }
 
 // --- Set Application Name ----------------------------------------------------------------
