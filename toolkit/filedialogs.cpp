@@ -9,6 +9,26 @@ namespace {
 
 FileDialogAnswer answerInstead = nullptr;
 
+// The dialogs may leave the process in the folder that was browsed to, even
+// with OFN_NOCHANGEDIR (which the open dialog is documented to ignore), and
+// the program finds its own help by a path relative to the current folder.
+class CurrentFolderKept {
+public:
+    CurrentFolderKept() {
+        DWORD size = GetCurrentDirectoryA(0, nullptr);
+        folder_.resize(size);
+        folder_.resize(size ? GetCurrentDirectoryA(size, folder_.data()) : 0);
+    }
+    ~CurrentFolderKept() {
+        if (!folder_.empty()) SetCurrentDirectoryA(folder_.c_str());
+    }
+    CurrentFolderKept(const CurrentFolderKept&) = delete;
+    CurrentFolderKept& operator=(const CurrentFolderKept&) = delete;
+
+private:
+    std::string folder_;
+};
+
 std::string choose(bool save, Id owner, const std::string& defaultName, const std::string& filterLabel,
                    const std::string& pattern) {
     if (answerInstead) return answerInstead(save);
@@ -23,9 +43,13 @@ std::string choose(bool save, Id owner, const std::string& defaultName, const st
     ofn.nFilterIndex = 1;
     ofn.lpstrFile = path.data();
     ofn.nMaxFile = DWORD(path.size());
-    ofn.Flags = save ? OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST
-                     : OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY;
-    BOOL chosen = save ? GetSaveFileNameA(&ofn) : GetOpenFileNameA(&ofn);
+    ofn.Flags = OFN_NOCHANGEDIR | (save ? OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST
+                                        : OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY);
+    BOOL chosen;
+    {
+        CurrentFolderKept kept;
+        chosen = save ? GetSaveFileNameA(&ofn) : GetOpenFileNameA(&ofn);
+    }
     if (!chosen) return {};
     path.resize(std::char_traits<char>::length(path.c_str()));
     return path;

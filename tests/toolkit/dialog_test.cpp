@@ -230,19 +230,36 @@ TEST(FileDialogs, TheSystemDialogsGiveThePathOrNothing) {
     EXPECT_EQ(tk::chooseFileToOpen(window, "", "Tabula Database Files (*.tdb)", "*.tdb"), existing);
 
     // Saving over an existing file asks first; the question is answered Yes.
+    // It is a box of its own above the save dialog, with Yes and No, that
+    // says the file exists; anything else is left alone, and is cancelled a
+    // few seconds later so that the test ends.
     std::string question;
     soon([&] {
+        HWND saveDialog = GetActiveWindow();
         answerFileDialog(existing, IDOK);
-        soon([&] {
+        soon([&question, saveDialog] {
             HWND box = GetActiveWindow();
-            char buffer[64] = {};
-            GetClassNameA(box, buffer, sizeof buffer);
-            question = buffer;
-            PostMessageA(box, WM_COMMAND, IDYES, 0);
+            char text[1024] = "";
+            for (HWND part = nullptr; (part = FindWindowExA(box, part, "Static", nullptr));) {
+                GetWindowTextA(part, text, sizeof text);
+                if (std::string(text).find("already exists") != std::string::npos) break;
+                text[0] = 0;
+            }
+            if (box != saveDialog && GetWindow(box, GW_OWNER) == saveDialog && GetDlgItem(box, IDYES) &&
+                GetDlgItem(box, IDNO) && text[0]) {
+                question = text;
+                PostMessageA(box, WM_COMMAND, IDYES, 0);
+            }
         }, 300);
+        soon([saveDialog] {
+            if (!IsWindow(saveDialog)) return;
+            HWND top = GetActiveWindow();
+            if (top != saveDialog) PostMessageA(top, WM_COMMAND, GetDlgItem(top, IDNO) ? IDNO : IDCANCEL, 0);
+            PostMessageA(saveDialog, WM_COMMAND, IDCANCEL, 0);
+        }, 5000);
     });
     EXPECT_EQ(tk::chooseFileToSave(window, "", "Tabula Database Files (*.tdb)", "*.tdb"), existing);
-    EXPECT_EQ(question, "#32770");
+    EXPECT_NE(question.find("Do you want to replace it?"), std::string::npos) << "the replace question was asked";
 
     // A new name is taken as typed: no extension is added.
     const std::string fresh = std::string(folder) + "tk_fresh";
@@ -252,6 +269,83 @@ TEST(FileDialogs, TheSystemDialogsGiveThePathOrNothing) {
     EXPECT_TRUE(tk::deleteFile(existing));
     EXPECT_FALSE(tk::deleteFile(existing));
     tk::destroy(window);
+}
+
+std::string currentFolder() {
+    char folder[MAX_PATH + 1] = "";
+    GetCurrentDirectoryA(MAX_PATH, folder);
+    return folder;
+}
+
+BOOL CALLBACK findEdit(HWND child, LPARAM found) {
+    char cls[16] = "";
+    GetClassNameA(child, cls, sizeof cls);
+    if (std::string(cls) != "Edit") return TRUE;
+    *reinterpret_cast<HWND*>(found) = child;
+    return FALSE;
+}
+
+// Types the path into the open file dialog's name box, one character at a
+// time, and presses Enter. A dialog still open a few seconds later is
+// cancelled, so that a failing test ends.
+void typePathAndEnter(const std::string& path) {
+    HWND dialog = GetActiveWindow();
+    HWND box = GetDlgItem(dialog, cmb13);
+    if (!box) box = GetDlgItem(dialog, edt1);
+    HWND edit = box;
+    EnumChildWindows(box, findEdit, reinterpret_cast<LPARAM>(&edit));
+    SetFocus(edit);
+    SendMessageA(edit, EM_SETSEL, 0, -1);
+    SendMessageA(edit, WM_CLEAR, 0, 0);
+    for (char c : path) SendMessageA(edit, WM_CHAR, static_cast<unsigned char>(c), 1);
+    key(VK_RETURN);
+    soon([dialog] {
+        if (IsWindow(dialog)) PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+    }, 5000);
+}
+
+// The program looks for its own help in the current folder: choosing a file
+// elsewhere must not move it there.
+TEST(FileDialogs, LeaveTheCurrentFolderAsItWas) {
+    char temp[MAX_PATH];
+    GetTempPathA(MAX_PATH, temp);
+    const std::string elsewhere = std::string(temp) + "tk_elsewhere";
+    CreateDirectoryA(elsewhere.c_str(), nullptr);
+    const std::string chosen = elsewhere + "\\chosen.tdb";
+    std::ofstream(chosen) << "x";
+    const std::string fresh = elsewhere + "\\fresh.tdb";
+    const std::string previous = currentFolder();
+    const std::string here = std::string(temp) + "tk_here";
+    CreateDirectoryA(here.c_str(), nullptr);
+    ASSERT_TRUE(SetCurrentDirectoryA(here.c_str()));
+    const std::string before = currentFolder();
+    tk::Id window = tk::create(Class::WINDOW, "Owner", 0, 100, 100, 300, 200, 0);
+    tk::openWindow(window);
+
+    struct Case {
+        const char* name;
+        bool save;
+        std::string path;  // "": the dialog is cancelled after browsing to the other folder
+    };
+    const Case cases[] = {
+        {"open", false, chosen}, {"save", true, fresh}, {"open cancelled", false, ""}, {"save cancelled", true, ""}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        soon([&] {
+            if (!c.path.empty()) return typePathAndEnter(c.path);
+            typePathAndEnter(elsewhere);
+            soon([] { PostMessageA(GetActiveWindow(), WM_COMMAND, IDCANCEL, 0); }, 300);
+        });
+        std::string got = c.save ? tk::chooseFileToSave(window, "", "Tabula Database Files (*.tdb)", "*.tdb")
+                                 : tk::chooseFileToOpen(window, "", "Tabula Database Files (*.tdb)", "*.tdb");
+        EXPECT_EQ(got, c.path);
+        EXPECT_EQ(currentFolder(), before);
+    }
+    tk::destroy(window);
+    SetCurrentDirectoryA(previous.c_str());
+    DeleteFileA(chosen.c_str());
+    RemoveDirectoryA(elsewhere.c_str());
+    RemoveDirectoryA(here.c_str());
 }
 
 }  // namespace
