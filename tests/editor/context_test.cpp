@@ -485,6 +485,7 @@ TEST_F(ContextTest, ACrashDuringASubjectRenameNeverLosesTheSubject) {
     const Lines before = fixture_file;
     const Lines after = {"Intro",  "  Begin: Welcome.", "  Usage: Use it.", "Menus", "  File: The File menu.",
                          "  Start: Menus start.", tips};
+    int kept_old = 0, took_new = 0;
     for (long long write = 0; write < writes; ++write) {
         for (std::size_t keep : {std::size_t(0), std::size_t(5), std::size_t(1) << 20}) {
             SCOPED_TRACE("write " + std::to_string(write) + ", " + std::to_string(keep) + " bytes kept");
@@ -492,12 +493,17 @@ TEST_F(ContextTest, ACrashDuringASubjectRenameNeverLosesTheSubject) {
             fault::reset();
             fault::crash_at(write, keep);
             rename("Intro", "Start", "Begin");
+            EXPECT_TRUE(fault::crashed()) << "the rename reached the write that crashes";
             support::start_program();  // lets go of the file, as the ended process would
             fault::reset();
             Lines found = support::file_lines(path);
             EXPECT_TRUE(found == before || found == after) << testing::PrintToString(found);
+            kept_old += found == before;
+            took_new += found == after;
         }
     }
+    EXPECT_GT(kept_old, 0) << "an early crash leaves the old name";
+    EXPECT_GT(took_new, 0) << "a crash after the last write leaves the new one";
 }
 
 // --- a whole help file -------------------------------------------------------------------

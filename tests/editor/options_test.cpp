@@ -211,8 +211,9 @@ TEST_F(OptionsTest, NoEarlierPasswordIsLeftAnywhereInTheFile) {
         EXPECT_EQ(bytes.find(old_value), std::string::npos);
         EXPECT_EQ(bytes.find(c.record), std::string::npos);
         EXPECT_EQ(bytes.find(first_hash), std::string::npos);
-        if (c.command == &editor::Options_SetPass)
+        if (c.command == &editor::Options_SetPass) {
             EXPECT_TRUE(editor::password_matches(setting(path, "Password").value_or(""), "Newer one"));
+        }
         EXPECT_EQ(support::read_file(path)->at(1), topics.front()) << "the rest of the file is kept";
     }
 }
@@ -272,20 +273,28 @@ TEST_F(OptionsTest, CommandsWriteToTheEditorsFileEvenWhenAnotherWasMadeCurrentDu
     support::open_in_editor(path);
     std::string viewed = dir.path("viewed.tdb");
     support::write_file(viewed, support::help_file("", "Viewed", {}));
-    support::answering({support::box_ok()}, [&] { viewer::show_help(viewed); });
-    std::string viewed_bytes = support::file_bytes(viewed);
+    const std::string viewed_bytes = support::file_bytes(viewed);
+    ASSERT_FALSE(viewed_bytes.empty());
+    ASSERT_TRUE(support::answering({}, [&] { viewer::show_help(viewed); }).empty());
+    ASSERT_TRUE(IsWindowVisible(tk::getHandle(viewer::Main))) << "the viewer holds its file";
+    ASSERT_EQ(viewer::viewer_file, viewed);
 
     // The viewer's file is made current while each prompt is open.
+    int made_current = 0;
     auto meanwhile = [&](Answer answer) {
-        answer.inspect = [&] { tabledb::select_database(viewed); };
+        answer.inspect = [&] { made_current += tabledb::select_database(viewed) == tabledb::DB_OK; };
         return answer;
     };
     run(editor::Options_SetPass, {meanwhile(typed("pw"))});
     run(editor::Options_SetAppName, {meanwhile(typed("Renamed"))});
-    tabledb::select_database(viewed);
+    ASSERT_EQ(tabledb::select_database(viewed), tabledb::DB_OK);
     run(editor::Options_ClrPass, {support::box_ok()});
+    EXPECT_EQ(made_current, 2);
     EXPECT_EQ(setting(path, "App Name"), "Renamed");
     EXPECT_EQ(setting(path, "Password"), "");
+    // The viewer holds its file with no sharing: its bytes are read once it
+    // has let go.
+    tk::closeWindow(viewer::Main);
     EXPECT_EQ(support::file_bytes(viewed), viewed_bytes);
 }
 

@@ -84,8 +84,11 @@ TEST_F(ViewerTest, ShowsTheFilesTreeUnderItsPathAndHoldsIt) {
     EXPECT_EQ(viewer::viewer_file, path);
     EXPECT_EQ(label(), "");
     EXPECT_EQ(text(), "");
-    support::HeldByOtherProcess other(path);
-    EXPECT_FALSE(other.holding()) << "the viewer holds its file exclusively";
+    // Another process tries the same exclusive open, and says that it failed.
+    support::ChildProcess other("hold", {path});
+    ASSERT_TRUE(other.started());
+    EXPECT_EQ(other.read_line(), "failed") << "the viewer holds its file exclusively";
+    EXPECT_EQ(other.wait(20000), 1);
 }
 
 TEST_F(ViewerTest, CaptionIsHelpForTheApplicationNameOrUntitled) {
