@@ -221,9 +221,11 @@ TEST_P(Splitter, AThickBarIsSevenPixelsAfterItsFirstDrag) {
     EXPECT_EQ(bar_edges()[far_side()], (Edge{0, 212}));
     EXPECT_EQ(box_of(bar), box(200, 0, 12, 400));
     EXPECT_EQ(box_of(label), box(212, 2, 388, 18));
+    EXPECT_EQ(box_of(text), box(212, 20, 388, 380));
     drag(206, 400);
     EXPECT_EQ(box_of(bar), box(397, 0, 7, 400));
     EXPECT_EQ(box_of(label), box(404, 2, 196, 18));
+    EXPECT_EQ(box_of(text), box(404, 20, 196, 380));
 }
 
 TEST_P(Splitter, TheDragBarAndTheBarStayInsideTheClientArea) {
