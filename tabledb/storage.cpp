@@ -486,13 +486,12 @@ bool zero_sector_within(const char* base, std::size_t from, std::size_t to) {
 bool torn_tail(const char* base, std::size_t at, std::size_t size, const frame_check& c) {
     switch (c.state) {
     case frame_check::short_head:  // the file ends within the head
+    case frame_check::past_limit:  // or within the body: nothing can lie behind it
         return true;
     case frame_check::bad_head:  // the head's sector not written, or written only in part
         return (zero_sector_within(base, at, at + frame_head_size) ||
                 all_zero(base + at + frame_head_size, size - at - frame_head_size)) &&
                !frame_after(base, at + 1, size);
-    case frame_check::past_limit:  // the file ends within the body
-        return !frame_after(base, at + frame_head_size, size);
     case frame_check::bad_body:
         return all_zero(base + c.end, size - c.end) &&
                (zero_sector_within(base, at + frame_head_size, c.end) || base[c.end - 1] == 0);
