@@ -71,7 +71,7 @@ start_xvfb() {
   mkfifo "$fifo" || return 1
   Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
   xvfb_pid=$!
-  trap 'kill $xvfb_pid 2>/dev/null; wineserver -k 2>/dev/null' EXIT
+  trap 'kill $xvfb_pid 2>/dev/null' EXIT
   # The server writes its display number once it is ready for clients.
   read -r -t 30 n <"$fifo"
   rm -f "$fifo"
