@@ -406,14 +406,21 @@ TEST_F(FileCommandsTest, OpenRefusesWithTheMessageOfEachCaseAndKeepsThePreviousF
     for (const Refusal& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = c.make(*this);
-        const std::string bytes = support::file_bytes(path);
+        // The editor's own file, by any letter case, is held with no sharing:
+        // its tables are read in place instead of its bytes.
+        const bool editors_own = lstrcmpiA(path.c_str(), previous.c_str()) == 0;
+        const std::string bytes = editors_own ? "" : support::file_bytes(path);
         auto seen = run(editor::File_Open, path, c.answers);
         const std::string message = c.message(path);
         ASSERT_EQ(seen.size(), (c.asks_password ? 1u : 0u) + (message.empty() ? 0u : 1u));
         if (c.asks_password) expect_password_prompt(seen[0]);
         if (!message.empty()) expect_box(seen.back(), message);
         expect_previous_kept(before);
-        EXPECT_EQ(support::file_bytes(path), bytes) << "the refused file is unchanged";
+        if (editors_own) {
+            EXPECT_EQ(support::read_file(previous), previous_tables);
+        } else {
+            EXPECT_EQ(support::file_bytes(path), bytes) << "the refused file is unchanged";
+        }
         if (path != previous) {
             EXPECT_FALSE(held(path)) << "the refused file is closed";
         }

@@ -61,6 +61,17 @@ protected:
         return run(editor::File_Open, answers);
     }
     std::string caption() { return tk::getText(editor::MainWin); }
+    // The bytes of the editor's file, which it holds with no sharing: the file
+    // is let go for the read and opened again under the same path.
+    std::string bytes_meanwhile() {
+        EXPECT_EQ(editor::current_file, path);
+        tabledb::select_database(path);
+        tabledb::close_database();
+        std::string bytes = support::file_bytes(path);
+        EXPECT_FALSE(bytes.empty());
+        EXPECT_EQ(tabledb::open_database(path), tabledb::DB_OK);
+        return bytes;
+    }
     std::string path, other;
 };
 
@@ -124,10 +135,10 @@ TEST_F(OptionsTest, SetPasswordCancelledOrEmptyChangesNothing) {
     for (const Answer& answer : answers) {
         make(record, "Demo");
         ASSERT_EQ(reopen({typed("old one")}).size(), 1u);
-        std::string before = support::file_bytes(path);
+        std::string before = bytes_meanwhile();
         auto seen = run(editor::Options_SetPass, {answer});
         EXPECT_EQ(seen.size(), 1u);
-        EXPECT_EQ(support::file_bytes(path), before);
+        EXPECT_EQ(bytes_meanwhile(), before);
         EXPECT_EQ(setting(path, "Password"), record);
         support::open_in_editor(other);
     }
@@ -237,12 +248,12 @@ TEST_F(OptionsTest, SetApplicationNameOffersTheNameAndAnUnchangedOrEmptyAnswerWr
             SCOPED_TRACE(c.name);
             make("", c.stored);
             support::open_in_editor(path);
-            std::string before = support::file_bytes(path);
+            std::string before = bytes_meanwhile();
             std::string title = caption();
             auto seen = run(editor::Options_SetAppName, {answer});
             ASSERT_EQ(seen.size(), 1u);
             expect_prompt(seen[0], "Set Application Name", "Please enter a new Application Name", c.offered);
-            EXPECT_EQ(support::file_bytes(path), before);
+            EXPECT_EQ(bytes_meanwhile(), before);
             EXPECT_EQ(caption(), title);
             support::open_in_editor(other);
         }
@@ -317,11 +328,11 @@ TEST_F(OptionsTest, WithoutASettingsTableTheCommandsEndWithoutAWord) {
         // Gone since the file was opened.
         tabledb::select_database(path);
         tabledb::delete_table("Settings");
-        std::string before = support::file_bytes(path);
+        std::string before = bytes_meanwhile();
         auto seen = run(*c.command, c.answers);
         EXPECT_EQ(seen.size(), c.dialogs);
         for (const Seen& s : seen) EXPECT_FALSE(s.unexpected);
-        EXPECT_EQ(support::file_bytes(path), before);
+        EXPECT_EQ(bytes_meanwhile(), before);
         EXPECT_EQ(caption(), "Tomecraft - Demo");
         support::open_in_editor(other);
     }

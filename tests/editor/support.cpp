@@ -609,7 +609,12 @@ std::string file_bytes(const std::string& path) {
     std::string bytes;
     HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                               nullptr, OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return bytes;
+    if (file == INVALID_HANDLE_VALUE) {
+        // The editor and the viewer share their files with nobody: such a
+        // file would read as empty, and two reads of it would always agree.
+        if (file_exists(path)) ADD_FAILURE() << "cannot read " << path << ", which exists (held open?)";
+        return bytes;
+    }
     char buffer[65536];
     DWORD got = 0;
     while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0) bytes.append(buffer, got);

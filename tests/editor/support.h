@@ -207,7 +207,9 @@ void write_file(const std::string& path, const Tables& tables);
 // the viewer's), otherwise opened, read and closed. nullopt when it cannot be
 // opened. Afterwards the editor's own file is current again.
 std::optional<Tables> read_file(const std::string& path);
-// The raw bytes of a file; "" when it cannot be read.
+// The raw bytes of a file; "" when there is none. A file that exists but
+// cannot be read (the editor and the viewer hold theirs with no sharing)
+// fails the test.
 std::string file_bytes(const std::string& path);
 void write_bytes(const std::string& path, const std::string& bytes);
 bool file_exists(const std::string& path);

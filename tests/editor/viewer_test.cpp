@@ -303,8 +303,8 @@ TEST_F(ViewerTest, EditorAndViewerEachWorkOnTheirOwnFile) {
     std::string edited = dir.path("edited.tdb");
     support::write_file(edited, support::help_file("", "Editor's", {{"Intro", {{"Start", "the editor's text"}}}}));
     support::open_in_editor(edited);
+    const std::string viewer_bytes = support::file_bytes(path);
     show(path);
-    std::string viewer_bytes = support::file_bytes(path);
 
     // The editor's file is current after its command; the viewer reads its own.
     support::left_click(editor::TopicTV, support::on_label(editor::TopicTV, "Intro", "Start"));
@@ -320,10 +320,11 @@ TEST_F(ViewerTest, EditorAndViewerEachWorkOnTheirOwnFile) {
     EXPECT_EQ(seen.size(), 1u);
     EXPECT_EQ(support::file_lines(edited),
               (std::vector<std::string>{"Intro", "  Start: the editor's text More.", "Added"}));
-    EXPECT_EQ(support::file_bytes(path), viewer_bytes);
 
-    // Closing the viewer leaves the editor's file open and in use.
+    // Closing the viewer leaves the editor's file open and in use; the
+    // viewer's file, which it held with no sharing, can be read again.
     tk::closeWindow(viewer::Main);
+    EXPECT_EQ(support::file_bytes(path), viewer_bytes);
     EXPECT_EQ(tabledb::select_database(edited), tabledb::DB_OK);
     seen = support::answering({support::prompt_answer(support::Answer::Ok, "Later")},
                               [] { support::click(editor::Context_NewTopic); });
