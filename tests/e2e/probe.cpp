@@ -7,6 +7,8 @@
 //   probe PID running                   exit code 0 while the process runs
 //   probe PID end                       ends the process
 //   probe PID windows                   captions of its visible top-level windows
+//   probe PID aside                     moves them to the screen's right edge,
+//                                       above every other window
 //   probe PID menu                      exit code 0 while it shows an open menu
 //                                       (a visible "#32768" window)
 //   probe PID focus                     "CLASS CAPTION" of the window with the
@@ -169,7 +171,7 @@ int print_items(HWND tree) {
 
 int usage() {
     std::fprintf(stderr,
-                 "usage: probe start FOLDER EXE | PID running|end|windows|menu|focus | PID text|point CAPTION CLASS N"
+                 "usage: probe start FOLDER EXE | PID running|end|windows|aside|menu|focus | PID text|point CAPTION CLASS N"
                  " | PID items CAPTION\n");
     return 2;
 }
@@ -245,6 +247,11 @@ int main(int argc, char** argv) {
     if (args.empty() && verb == "windows") {
         for (HWND w : visible_windows(process))
             if (!caption_of(w).empty()) std::printf("%s\n", caption_of(w).c_str());
+        return 0;
+    }
+    if (args.empty() && verb == "aside") {
+        for (HWND w : visible_windows(process))
+            SetWindowPos(w, HWND_TOPMOST, GetSystemMetrics(SM_CXSCREEN) - 40, 0, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
         return 0;
     }
     if (args.empty() && verb == "menu") {

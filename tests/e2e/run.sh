@@ -7,7 +7,8 @@
 # screen as it was (e2e-failure.png), which the next run that passes removes.
 # Only the windows of the program that the test started are looked at, so a
 # Tomecraft that the user has open on the display is left alone: the test
-# starts one such bystander first and checks at the end that it still runs.
+# starts one such bystander first, above every other window but out of the
+# way of the clicks, and checks at the end that it still runs.
 #
 #   run.sh TOMECRAFT_EXE PROBE_EXE HELP_TDB OUT
 #
@@ -165,6 +166,7 @@ app_name="Widget Works"
 
 echo "== a Tomecraft already open"
 start_app
+probe "$app" aside
 bystander=$app
 
 echo "== a new help file, a topic, two subjects and their texts"
