@@ -21,9 +21,11 @@ constexpr std::size_t hash_size = 32;
 // as a hash would let a crafted file freeze the window. A little above the
 // records we write, and still within a second or two.
 constexpr unsigned long most_iterations = 1000000;
+constexpr std::size_t most_count_digits = 7;
+static_assert(most_iterations <= 9999999, "a count within the cap has at most 7 digits");
 constexpr std::size_t most_salt = 1024;
 // method$ITERATIONS$SALTHEX$HASHHEX at its longest: anything longer is no hash.
-const std::size_t longest_record = method.size() + 1 + 7 + 1 + 2 * most_salt + 1 + 2 * hash_size;
+const std::size_t longest_record = method.size() + 1 + most_count_digits + 1 + 2 * most_salt + 1 + 2 * hash_size;
 
 const char hex_digits[] = "0123456789abcdef";
 
@@ -54,8 +56,9 @@ bool from_hex(const std::string& hex, Bytes& bytes) {
     return true;
 }
 
+// The count that text[begin, end) writes in decimal, without a leading zero.
 bool parse_iterations(const std::string& text, std::size_t begin, std::size_t end, unsigned long& iterations) {
-    if (begin == end || end - begin > 7 || text[begin] == '0') return false;
+    if (begin == end || end - begin > most_count_digits || text[begin] == '0') return false;
     unsigned long value = 0;
     for (std::size_t i = begin; i < end; ++i) {
         char c = text[i];
@@ -73,19 +76,21 @@ struct HashRecord {
 };
 
 // The record comes from a file that anyone may have written: its length is
-// checked before anything is taken from it, and its parts are read in place,
-// so a record of any size costs nothing but the look.
+// checked before anything is taken from it, and its parts are found in place,
+// so a record of any size costs no more than a look at its length.
 bool parse_record(const std::string& record, HashRecord& parsed) {
-    if (record.size() > longest_record || record.compare(0, method.size() + 1, method + "$") != 0) return false;
-    std::size_t count_at = method.size() + 1;
-    std::size_t salt_at = record.find('$', count_at);
-    if (salt_at == std::string::npos) return false;
-    std::size_t hash_at = record.find('$', ++salt_at);
-    if (hash_at == std::string::npos) return false;
-    ++hash_at;
+    const std::string start = method + "$";
+    if (record.size() > longest_record || record.compare(0, start.size(), start) != 0) return false;
+    const std::size_t count_at = start.size();
+    const std::size_t count_end = record.find('$', count_at);
+    if (count_end == std::string::npos) return false;
+    const std::size_t salt_at = count_end + 1;
+    const std::size_t salt_end = record.find('$', salt_at);
+    if (salt_end == std::string::npos) return false;
+    const std::size_t hash_at = salt_end + 1;
     return record.find('$', hash_at) == std::string::npos &&
-           parse_iterations(record, count_at, salt_at - 1, parsed.iterations) &&
-           from_hex(record.substr(salt_at, hash_at - 1 - salt_at), parsed.salt) && parsed.salt.size() <= most_salt &&
+           parse_iterations(record, count_at, count_end, parsed.iterations) &&
+           from_hex(record.substr(salt_at, salt_end - salt_at), parsed.salt) && parsed.salt.size() <= most_salt &&
            from_hex(record.substr(hash_at), parsed.hash) && parsed.hash.size() == hash_size;
 }
 
