@@ -121,7 +121,9 @@ TEST_F(OptionsTest, SetPasswordStoresASaltedHashThatTheNextOpenAsksFor) {
         auto opened = reopen(c.opens ? std::vector<Answer>{c.answer} : std::vector<Answer>{c.answer, support::box_ok()});
         ASSERT_EQ(opened.size(), c.opens ? 1u : 2u);
         expect_prompt(opened[0], "Password Protected", "Please enter a password to edit this file", "");
-        if (!c.opens) EXPECT_EQ(opened[1].text, "Invalid password");
+        if (!c.opens) {
+            EXPECT_EQ(opened[1].text, "Invalid password");
+        }
         EXPECT_EQ(editor::current_file, c.opens ? path : other);
     }
     EXPECT_EQ(caption(), "Tomecraft - Demo");
