@@ -2,6 +2,7 @@
 // application name) and Help Topics, which shows the program's own help.
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <dlgs.h>
 
 #include <optional>
 
@@ -388,6 +389,62 @@ TEST_F(HelpTopicsTest, ShowsTheProgramsOwnHelpFromTheCurrentFolder) {
     EXPECT_EQ(caption(), "Tomecraft - Untitled");
     run(editor::Options_SetAppName, {typed("After Help")});
     EXPECT_EQ(setting(path, "App Name"), "After Help");
+}
+
+BOOL CALLBACK find_edit(HWND child, LPARAM found) {
+    char name[16] = "";
+    GetClassNameA(child, name, sizeof name);
+    if (std::string(name) != "Edit") return TRUE;
+    *reinterpret_cast<HWND*>(found) = child;
+    return FALSE;
+}
+
+// The path typed into the real open dialog's name box, then Enter; a dialog
+// still open a few seconds later is cancelled, so that a failing test ends.
+std::string typed_path;
+HWND open_dialog = nullptr;
+void CALLBACK cancel_open_dialog(HWND, UINT, UINT_PTR timer, DWORD) {
+    KillTimer(nullptr, timer);
+    if (IsWindow(open_dialog)) PostMessageA(open_dialog, WM_COMMAND, IDCANCEL, 0);
+}
+void CALLBACK type_into_open_dialog(HWND, UINT, UINT_PTR timer, DWORD) {
+    KillTimer(nullptr, timer);
+    open_dialog = GetActiveWindow();
+    HWND box = GetDlgItem(open_dialog, cmb13);
+    if (!box) box = GetDlgItem(open_dialog, edt1);
+    HWND edit = box;
+    EnumChildWindows(box, find_edit, reinterpret_cast<LPARAM>(&edit));
+    SetFocus(edit);
+    for (char c : typed_path) SendMessageA(edit, WM_CHAR, static_cast<unsigned char>(c), 1);
+    keybd_event(VK_RETURN, 0, 0, 0);
+    keybd_event(VK_RETURN, 0, KEYEVENTF_KEYUP, 0);
+    SetTimer(nullptr, 0, 5000, cancel_open_dialog);
+}
+
+// The help is looked up in the current folder, which a help file opened
+// from another folder through the real dialog leaves where it was.
+TEST_F(HelpTopicsTest, AfterOpeningAFileFromAnotherFolderTheHelpIsStillFound) {
+    ASSERT_TRUE(CopyFileA(built.c_str(), help.c_str(), FALSE)) << built;
+    const std::string elsewhere = dir.path("elsewhere");
+    ASSERT_TRUE(CreateDirectoryA(elsewhere.c_str(), nullptr));
+    typed_path = elsewhere + "\\notes.tdb";
+    support::write_file(typed_path, support::help_file("", "Notes", topics));
+    char folder[MAX_PATH + 1] = "";
+    GetCurrentDirectoryA(MAX_PATH, folder);
+
+    tk::setFileDialogAnswer(nullptr);
+    SetTimer(nullptr, 0, 200, type_into_open_dialog);
+    auto seen = run(editor::File_Open, {});
+    EXPECT_TRUE(seen.empty());
+    EXPECT_EQ(editor::current_file, typed_path);
+    char after[MAX_PATH + 1] = "";
+    GetCurrentDirectoryA(MAX_PATH, after);
+    EXPECT_STREQ(after, folder);
+
+    seen = run(editor::Help_HelpTopics, {support::box_ok()});
+    EXPECT_TRUE(seen.empty()) << (seen.empty() ? "" : seen[0].text);
+    EXPECT_TRUE(IsWindowVisible(tk::getHandle(viewer::Main)));
+    EXPECT_EQ(tk::getText(viewer::Main), "Help for Tomecraft");
 }
 
 TEST_F(HelpTopicsTest, AMissingOrHeldHelpFileIsReportedByTheViewerAndTheEditorGoesOn) {

@@ -1,6 +1,8 @@
 // The editor tests' shared support; see support.h.
 #include "support.h"
 
+#include <dlgs.h>
+
 #include <cstdio>
 #include <map>
 #include <stdexcept>
@@ -318,8 +320,12 @@ struct Answering {
 };
 Answering* answering_now = nullptr;
 
+// The system's file dialogs are of the message boxes' class too; a test that
+// shows a real one answers it itself.
+bool is_file_dialog(HWND window) { return GetDlgItem(window, cmb13) || GetDlgItem(window, edt1); }
+
 BOOL CALLBACK collect_message_box(HWND window, LPARAM found) {
-    if (IsWindowVisible(window) && class_of(window) == "#32770") {
+    if (IsWindowVisible(window) && class_of(window) == "#32770" && !is_file_dialog(window)) {
         *reinterpret_cast<HWND*>(found) = window;
         return FALSE;
     }

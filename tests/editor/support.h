@@ -148,7 +148,9 @@ struct Seen {
 // A dialog that opens when no answer is left is closed as cancelled and
 // reported with `unexpected` set, so that a test never hangs. Outside
 // `answering`, once start_program has run, a dialog that opens (a fatal
-// database error's box, say) fails the test and is closed the same way.
+// database error's box, say) fails the test and is closed the same way. The
+// system's file dialogs are none of these: a test that turns the seam off
+// and shows a real one answers it itself.
 std::vector<Seen> answering(const std::vector<Answer>& answers, const std::function<void()>& action);
 
 // --- driving the program -----------------------------------------------------------
