@@ -1,8 +1,8 @@
 // The one layer through which the storage code touches a file: open with the
-// exclusive lock, read, append, replace bytes in place, sync, truncate. The
-// platform's calls stay behind it (file_io_posix.cpp, file_io_win32.cpp), and
-// tests can make it tear a write and lose everything after it, as a crash
-// would.
+// exclusive lock, read, write (append, replace bytes in place, extend with
+// zeros), sync, truncate. The platform's calls stay behind it
+// (file_io_posix.cpp, file_io_win32.cpp), and tests can make it tear a write
+// and lose everything after it, as a crash would.
 #pragma once
 
 #include <cstddef>
@@ -100,11 +100,12 @@ void close(file& f);
 // slip in between.
 void remove(file& f, const std::string& path);
 
-// The crash seam for tests. Appends, replaces and truncates are counted from
-// the last reset; the one numbered `index` (from 0) writes only its first
-// `keep` bytes (a truncate is not done), and from then on nothing more
-// reaches any file while the calls go on answering success, as if the
-// process had died at that moment and the library didn't know.
+// The crash seam for tests. Writes (appends, replaces, extends) and
+// truncates are counted from the last reset; the one numbered `index` (from
+// 0) writes only its first `keep` bytes (a truncate is not done), and from
+// then on nothing more reaches any file while the calls go on answering
+// success, as if the process had died at that moment and the library didn't
+// know.
 //
 // fail_at makes the change numbered `index` write its first `keep` bytes and
 // answer false (a truncate fails undone), while the changes after it work: a
