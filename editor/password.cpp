@@ -19,7 +19,8 @@ constexpr std::size_t salt_size = 16;
 constexpr std::size_t hash_size = 32;
 // A record that asks for more work than this was not written by us: reading it
 // as a hash would let a crafted file freeze the window. A little above the
-// records we write, and still within a second or two.
+// records we write, and well within the five seconds after which Windows
+// calls a window not responding.
 constexpr unsigned long most_iterations = 1000000;
 constexpr std::size_t most_count_digits = 7;
 static_assert(most_iterations <= 9999999, "a count within the cap has at most 7 digits");
