@@ -243,6 +243,7 @@ const NameCase name_cases[] = {
     {"a name", "Widget", "Widget"},
     {"empty", "", "Untitled"},
     {"no record", std::nullopt, "Untitled"},
+    {"a NUL byte", std::string("Wid\0get", 7), "Wid"},  // the prompt shows it up to the NUL
 };
 
 TEST_F(OptionsTest, SetApplicationNameOffersTheNameAndAnUnchangedOrEmptyAnswerWritesNothing) {
