@@ -86,7 +86,7 @@ start_xvfb() {
 # scripts/run each have their own, so that neither waits for the other's
 # programs to end nor ends them when it exits.
 wine_prefix() {
-  export WINEPREFIX="$root/build/win/$1" WINEDEBUG=-all WINEARCH=win32
+  export WINEPREFIX="$root/build/win/${1:?wine_prefix needs the prefix folder name}" WINEDEBUG=-all WINEARCH=win32
   export WINEDLLOVERRIDES="mscoree,mshtml=" # no Mono or Gecko install prompts
   if [ ! -f "$WINEPREFIX/system.reg" ]; then
     echo "Making the Wine prefix $WINEPREFIX (once)"
