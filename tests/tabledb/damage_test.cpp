@@ -159,7 +159,14 @@ struct damaged {
     std::string bytes;
 };
 
+// A file of the current format whose slot in force seals `sealed` bytes of the log.
+std::string current(const std::string& log, std::size_t sealed) {
+    const std::uint64_t front = format::header_size;
+    return slot2(1, front, front + sealed) + slot2(0, front, front) + log;
+}
+
 TEST_F(Damage, DamagedFilesAreRefusedAndLeftUnchanged) {
+    const std::uint64_t front = format::header_size;
     const std::string good = header() + good_log;
     const std::size_t second_frame = 64 + frame(create("t") + create("u")).size();
     const std::size_t last_frame = good.size() - frame(insert(0, "b", "2")).size();
@@ -201,6 +208,17 @@ TEST_F(Damage, DamagedFilesAreRefusedAndLeftUnchanged) {
         {"random bytes after the header", header() + random_bytes(300, 1)},
         {"random bytes after the log", good + random_bytes(300, 2)},
         {"random bytes", random_bytes(500, 3)},
+        // The current format: the log before the sealed end must be whole.
+        {"a sealed end past the end of the file", current(good_log, good_log.size() + 1)},
+        {"a sealed end before the log start", slot2(1, front, front - 1) + slot2(0, front, front - 1) + good_log},
+        {"a sealed end within a frame", current(good_log, second_frame - 64 + 3)},
+        {"a sealed log cut short", current(good_log, good_log.size()).substr(0, front + good_log.size() - 1)},
+        {"an end frame in the sealed log", current(frame(end_entry) + good_log, 13 + good_log.size())},
+        {"a bit flipped in the sealed last frame, which ends in 0",
+         flipped(current(good_log + frame(drop(1)), good_log.size() + 17), front + good_log.size() + 13)},
+        {"zeros in the sealed log", current(good_log.substr(0, 20) + std::string(good_log.size() - 20, '\0'),
+                                            good_log.size())},
+        {"a current header shorter than its two pages", current(good_log, good_log.size()).substr(0, 5000)},
     };
     for (const damaged& c : cases) {
         SCOPED_TRACE(c.what);
