@@ -80,7 +80,7 @@ protected:
             {"a batch", [&] {
                  begin_batch();
                  create_table("b");
-                 for (int i = 0; i < 3; ++i) insert_record("k" + std::to_string(i), filled(3000, char('p' + i)));
+                 for (int i = 0; i < 3; ++i) insert_record(std::string("k").append(std::to_string(i)), filled(3000, char('p' + i)));
                  in_t(), replace_data(find_key("a"), "batched");
                  commit_batch();
              }},

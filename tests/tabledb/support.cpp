@@ -62,7 +62,7 @@ std::vector<frame_at> frames_of(const std::string& bytes) {
     while (at + frame_head_size <= bytes.size()) {
         std::uint32_t body = get32(bytes.data() + at);
         if (body == 0 || body > bytes.size() - at - frame_head_size) break;
-        frames.push_back({at, frame_head_size + body});
+        frames.push_back({at, std::size_t(frame_head_size + body)});
         at += frame_head_size + body;
     }
     return frames;
