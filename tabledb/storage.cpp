@@ -449,7 +449,12 @@ bool replay_v1(database& db, std::size_t& cut) {
 }
 
 // Whether a whole frame starts anywhere in [from, size): more of the log.
+// A head that holds with a body that doesn't is chance, or damage; the bodies
+// of such heads are checked up to one file's worth of bytes in all, and a
+// file that holds more of them is taken for damage, so that a crafted file of
+// heads costs one pass rather than one checksum of the rest at every head.
 bool frame_after(const char* base, std::size_t from, std::size_t size) {
+    std::size_t budget = size - from;
     for (std::size_t p = from; p + frame_head_size <= size; ++p) {
         std::uint32_t body = get32(base + p);
         if (body == 0) {  // no head starts before the next byte that is not zero, less three
@@ -459,6 +464,8 @@ bool frame_after(const char* base, std::size_t from, std::size_t size) {
         }
         if (body > size - p - frame_head_size) continue;
         if (get32(base + p + 8) != crc32c(0, base + p, 8)) continue;
+        if (body > budget) return true;
+        budget -= body;
         if (get32(base + p + 4) == crc32c(0, base + p + frame_head_size, body)) return true;
     }
     return false;

@@ -279,4 +279,23 @@ TEST_F(Damage, AHeaderSlotTornByACrashGivesWayToTheOther) {
     }
 }
 
+TEST_F(Damage, AFrameHeadLostBeforeManyHeadsThatHoldIsRefusedUntouched) {
+    // After the sealed log, a head of zeros (as a torn change's lost head
+    // reads), then a megabyte of frame heads whose checksums hold, one every
+    // 12 bytes, each claiming the rest of the file as a body that fails its
+    // checksum: a crafted file, whose open must neither take it for a tear
+    // nor check the rest of the file once for every head in it.
+    std::string bytes = current(good_log, good_log.size()) + std::string(format::frame_head_size, '\0');
+    const std::size_t heads = (1u << 20) / format::frame_head_size;
+    const std::size_t size = bytes.size() + heads * format::frame_head_size;
+    while (bytes.size() < size) {
+        std::string head = u32(std::uint32_t(size - bytes.size() - format::frame_head_size)) + u32(0);
+        bytes += head + u32(crc(head));
+    }
+    std::string file = path("heads.tdb");
+    testdb::write_file(file, bytes);
+    EXPECT_EQ(open_database(file), DB_OPEN_FAIL);
+    EXPECT_TRUE(testdb::read_file(file) == bytes);
+}
+
 }  // namespace
