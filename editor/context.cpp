@@ -17,6 +17,10 @@ void report(const std::string& first_line, const std::string& reason, const std:
     tk::messageBox(first_line + "\n" + reason, title, MB_OK | MB_ICONEXCLAMATION);
 }
 
+// A name as the tree and the prompt show it: up to its first NUL byte. A
+// message box would end its whole text there, reason and all.
+std::string shown(const std::string& name) { return name.substr(0, name.find('\0')); }
+
 // Table names of the file, "Settings" among them, compared exactly.
 bool table_exists(const std::string& name) {
     auto tables = tabledb::table_list();
@@ -66,11 +70,11 @@ void Context_Rename_Click(tk::Id, tk::Event, const tk::Params&) {
     std::string old_name = tk::treeText(item);
     std::string new_name = prompt_text({"Please enter new text", old_name}, "Rename", 0);
     if (new_name.empty()) return;
-    // The prompt shows a name only up to a NUL byte: an answer left as shown
-    // is the old name, never a shortened one.
-    if (new_name == old_name.substr(0, old_name.find('\0'))) new_name = old_name;
+    // An answer left as the prompt shows the old name is the old name, never
+    // a shortened one.
+    if (new_name == shown(old_name)) new_name = old_name;
     if (!select_editor_file()) return;
-    std::string first_line = "Can not rename '" + old_name + "' to '" + new_name + "'";
+    std::string first_line = "Can not rename '" + shown(old_name) + "' to '" + shown(new_name) + "'";
     int parent = tk::treeParent(item);
     if (parent != 0) {
         if (tabledb::select_table(tk::treeText(parent)) != tabledb::DB_OK) return;

@@ -98,10 +98,10 @@ bool read_only(tk::Id box) { return (GetWindowLongA(tk::getHandle(box), GWL_STYL
 
 struct Step {
     // RenameAsShown: the prompt answered with the name as it shows it, then
-    // the refusal's message box.
+    // the refusal's message box, whose text is given.
     enum What { Click, Type, Rename, RenameAsShown, Delete } what;
     Place place;       // the item clicked, renamed or deleted
-    std::string text;  // Type: the characters; Rename: the new name
+    std::string text;  // Type: the characters; Rename: the new name; RenameAsShown: the refusal
     // Click on a subject: what the box then shows, and whether read-only.
     std::optional<std::string> shows = std::nullopt;
     bool shown_read_only = false;
@@ -112,7 +112,7 @@ Step click(Place place, std::string shows, bool locked = false) {
 }
 Step type(const std::string& text) { return {Step::Type, {}, text}; }
 Step rename(Place place, const std::string& name) { return {Step::Rename, place, name}; }
-Step rename_as_shown(Place place) { return {Step::RenameAsShown, place, ""}; }
+Step rename_as_shown(Place place, const std::string& refusal) { return {Step::RenameAsShown, place, refusal}; }
 Step remove(Place place) { return {Step::Delete, place, ""}; }
 
 struct Case {
@@ -166,8 +166,9 @@ std::vector<Case> cases() {
          with_odd(high), fixture_tree, false},
         {"rename a\\0b", {rename(odd_a_nul_b, "z")}, with_odd(renamed), renamed_tree, false},
         {"delete a\\0b", {remove(odd_a_nul_b)}, with_odd(deleted), deleted_tree, false},
-        {"rename q\\0q to the name as the prompt shows it", {rename_as_shown(odd_q_nul_q)}, fixture(), fixture_tree,
-         true},
+        {"rename q\\0q to the name as the prompt shows it",
+         {rename_as_shown(odd_q_nul_q, "Can not rename 'q' to 'q'\nA Subject by that name already exists")},
+         fixture(), fixture_tree, true},
         {"a\\0b edited, renamed, written back",
          {click(odd_a_nul_b, "second"), type("+"), rename(odd_a_nul_b, "b"), click(odd_a, "first")},
          with_odd(edited_then_renamed), edited_tree, false},
@@ -223,6 +224,13 @@ TEST_F(StoredBytesTest, EveryCommandAddressesTheStoredNameAndNoTextIsShortened) 
                     UINT key = step.what == Step::Delete ? 'D' : 'R';
                     auto seen = support::answering(answers, [&] { support::right_click(TopicTV, at, key); });
                     EXPECT_EQ(seen.size(), answers.size());
+                    // A message box ends its text at a NUL byte: the names in
+                    // it are shown as the tree shows them, and the reason
+                    // follows them.
+                    if (step.what == Step::RenameAsShown && seen.size() == 2) {
+                        EXPECT_EQ(seen[1].title, "Database Error");
+                        EXPECT_EQ(seen[1].text, step.text);
+                    }
                     break;
                 }
             }
