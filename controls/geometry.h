@@ -50,10 +50,10 @@ extern int geometry_type;
 
 void geometry_startup();
 // The constructor: sets up the manager of parent and returns parent's id. A
-// parent below 1 throws std::out_of_range.
+// parent that fits_table refuses throws std::out_of_range.
 double geometry(const std::string& caption, tk::Id parent, tk::Pos x, tk::Pos y, tk::Pos cx, tk::Pos cy,
                 long long style, const Extended& extended);
-// A manager or control id below 1 throws std::out_of_range.
+// A manager or control id that fits_table refuses throws std::out_of_range.
 void GM_Attach(tk::Id manager, tk::Id control, Edge left, Edge top, Edge right, Edge bottom);
 // Lays the manager's window out now.
 void GM_Apply(tk::Id manager);

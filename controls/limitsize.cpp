@@ -17,8 +17,9 @@ void limitsize_startup() {
 
 double limitsize(const std::string&, tk::Id window, tk::Pos x, tk::Pos y, tk::Pos cx, tk::Pos cy, long long,
                  const Extended&) {
-    // Control ids start at 1; anything below would be written before the table.
-    if (window < 1) throw std::out_of_range("no window " + std::to_string(window) + " to limit");
+    // Control ids start at 1; anything below, or the largest id, would be
+    // written outside the table.
+    if (!fits_table(window)) throw std::out_of_range("no window " + std::to_string(window) + " to limit");
     size_limits = pad_sequence(std::move(size_limits), window + 1, SizeLimit{});
     SizeLimit& record = size_limits[window];
     // Fractions below 1 and negative values mean no maximum; the minimum is

@@ -35,8 +35,8 @@ extern int limitsize_type;
 void limitsize_startup();
 // The constructor. Reads window (the parent slot), x and y (the minimum
 // width and height) and cx and cy (the maximum; below 1 for none); returns
-// window. A window still limited only takes the new limits. A window id below
-// 1 throws std::out_of_range.
+// window. A window still limited only takes the new limits. A window id that
+// fits_table refuses throws std::out_of_range.
 double limitsize(const std::string& caption, tk::Id window, tk::Pos x, tk::Pos y, tk::Pos cx, tk::Pos cy,
                  long long style, const Extended& extended);
 // The window procedure in front of every limited window's own.

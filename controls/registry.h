@@ -12,6 +12,7 @@
 #include <concepts>
 #include <cstdint>
 #include <initializer_list>
+#include <limits>
 #include <string>
 #include <variant>
 #include <vector>
@@ -72,6 +73,11 @@ struct Value {
     const std::vector<Value>& list() const { return std::get<std::vector<Value>>(data); }
     bool operator==(const Value&) const = default;
 };
+
+// Whether a number can be the id of a slot in a per-control table: from 1 to
+// one below the largest int, since a table holding slot id has id + 1
+// elements. Anything else would index before or past the table.
+constexpr bool fits_table(long long id) { return id >= 1 && id < std::numeric_limits<int>::max(); }
 
 // The list lengthened with copies of fill to at least n elements.
 template <class T>

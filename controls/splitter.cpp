@@ -31,8 +31,10 @@ void splitter_type_startup(SplitterType& type) {
 tk::Id splitter_manager(const Extended& gm) {
     const long long manager = std::get<long long>(gm);
     // Refused before the bar is made, which would otherwise stay behind when
-    // GM_Attach refuses it.
-    if (manager < 1) throw std::out_of_range("geometry manager " + std::to_string(manager) + " is below 1");
+    // GM_Attach refuses it; a number beyond an id's range would be cut to
+    // another window's.
+    if (!fits_table(manager))
+        throw std::out_of_range("geometry manager " + std::to_string(manager) + " has no table slot");
     return static_cast<tk::Id>(manager);
 }
 

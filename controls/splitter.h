@@ -64,8 +64,8 @@ void splitter_type_startup(SplitterType& type);
 // if the type has none, the manager kept in the bar's "GMID" property, mouse
 // registered as the bar's Mouse handler.
 tk::Id create_splitter_bar(SplitterType& type, tk::Id parent, tk::Id gm, tk::Handler mouse);
-// The geometry manager a constructor's last slot names; one below 1 throws
-// std::out_of_range.
+// The geometry manager a constructor's last slot names; one that fits_table
+// refuses throws std::out_of_range.
 tk::Id splitter_manager(const Extended& gm);
 // A Mouse event of a bar of the type: params[0] is the mouse message; the
 // pointer comes from the toolkit's pointer position.

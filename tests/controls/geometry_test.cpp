@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <stdexcept>
 
 #include "controls/splitter_vert.h"
@@ -234,17 +235,19 @@ TEST_F(Geometry, ASecondManagerForAWindowKeepsItsListAndOneHandler) {
     EXPECT_EQ(box_of(label), (Box{10, 10, 50, 30}));
 }
 
-TEST_F(Geometry, IdsBelowOneAreRefused) {
+// Below 1, or so large that the table would need one element more than an
+// id can count: no table can hold them.
+TEST_F(Geometry, IdsBelowOneOrAtTheLargestAreRefused) {
     const tk::Id gm = create_control(geometry_type, "", window, 0, 0, 0, 0, 0, 0);
     const tk::Id label = label_in(window);
     const std::size_t lists = attachment_lists.size(), edges = last_edges.size();
     const struct {
         tk::Id manager, control;
-    } cases[] = {{-1, label}, {0, label}, {gm, -1}, {gm, 0}, {-4, -4}};
+    } cases[] = {{-1, label}, {0, label}, {gm, -1}, {gm, 0}, {-4, -4}, {INT_MAX, label}, {gm, INT_MAX}};
     for (const auto& c : cases)
         EXPECT_THROW(GM_Attach(c.manager, c.control, {0, 0}, {0, 0}, {0, 10}, {0, 10}), std::out_of_range)
             << c.manager << ", " << c.control;
-    for (tk::Id parent : {0, -1})
+    for (tk::Id parent : {0, -1, INT_MAX})
         EXPECT_THROW(create_control(geometry_type, "", parent, 0, 0, 0, 0, 0, 0), std::out_of_range) << parent;
     EXPECT_EQ(attachment_lists.size(), lists);
     EXPECT_EQ(last_edges.size(), edges);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <map>
 #include <stdexcept>
 
@@ -288,8 +289,10 @@ TEST_F(Limiter, ALaterWindowWithTheSameHandleIsLimitedByItsOwnRecord) {
     }
 }
 
-TEST_F(Limiter, IdsBelowOneAreRefused) {
-    for (tk::Id id : {0, -1, -7}) EXPECT_THROW(limit(id, 100, 100, 0, 0), std::out_of_range) << id;
+// Below 1, or so large that the table would need one element more than an
+// id can count: no table can hold them.
+TEST_F(Limiter, IdsBelowOneOrAtTheLargestAreRefused) {
+    for (tk::Id id : {0, -1, -7, INT_MAX}) EXPECT_THROW(limit(id, 100, 100, 0, 0), std::out_of_range) << id;
     EXPECT_TRUE(size_limits.empty());
 }
 

@@ -5,6 +5,7 @@
 // horizontal one y, and each kind's window is the other's turned on its side.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <stdexcept>
 
 #include "controls/geometry.h"
@@ -382,10 +383,13 @@ TEST_P(Splitter, ABarOfTheOtherKindKeepsItsOwnDrag) {
     EXPECT_EQ(box_of(bar), box(247, 0, 7, 400));
 }
 
-TEST_P(Splitter, AManagerBelowOneIsRefusedBeforeABarIsMade) {
+// Below 1, the largest id (whose table would need one element more than an id
+// can count), or a number no id can be (cut to one, it would name another
+// window).
+TEST_P(Splitter, AManagerNoTableCanHoldIsRefusedBeforeABarIsMade) {
     build(0);
     const tk::Id last = tk::lastCreatedWindow();
-    for (long long manager : {0LL, -1LL}) {
+    for (long long manager : {0LL, -1LL, static_cast<long long>(INT_MAX), (1LL << 32) + gm}) {
         EXPECT_THROW(create_control(*GetParam().number, "", window, 100, 100, 0, 0, 0, manager), std::out_of_range)
             << manager;
         EXPECT_EQ(tk::lastCreatedWindow(), last) << manager;
