@@ -1,8 +1,6 @@
 #include "controls/geometry.h"
 
 #include <cmath>
-#include <stdexcept>
-#include <string>
 
 namespace controls {
 
@@ -21,23 +19,19 @@ void geometry_startup() {
     register_control_type(geometry_type, geometry);
 }
 
-// Control ids start at 1, as type numbers do; anything below, or the largest
-// id, would index outside the tables.
-static void refuse_outside_tables(tk::Id id, const char* what) {
-    if (!fits_table(id)) throw std::out_of_range(std::string(what) + " " + std::to_string(id) + " has no table slot");
-}
-
 double geometry(const std::string&, tk::Id parent, tk::Pos, tk::Pos, tk::Pos, tk::Pos, long long,
                 const Extended&) {
-    refuse_outside_tables(parent, "geometry manager");
+    // Control ids start at 1, as type numbers do; anything below, or the
+    // largest id, would index outside the tables.
+    require_table_slot(parent, "geometry manager");
     attachment_lists = pad_sequence(std::move(attachment_lists), parent + 1, {});
     tk::registerHandler(parent, tk::Event::Resize, GM_Manager);
     return parent;
 }
 
 void GM_Attach(tk::Id manager, tk::Id control, Edge left, Edge top, Edge right, Edge bottom) {
-    refuse_outside_tables(manager, "geometry manager");
-    refuse_outside_tables(control, "control");
+    require_table_slot(manager, "geometry manager");
+    require_table_slot(control, "control");
     last_edges = pad_sequence(std::move(last_edges), control + 1, Sides{});
     // A manager that geometry never set up still gets a list rather than a
     // write past the table's end.

@@ -1,8 +1,6 @@
 #include "controls/limitsize.h"
 
 #include <cmath>
-#include <stdexcept>
-#include <string>
 
 namespace controls {
 
@@ -19,7 +17,7 @@ double limitsize(const std::string&, tk::Id window, tk::Pos x, tk::Pos y, tk::Po
                  const Extended&) {
     // Control ids start at 1; anything below, or the largest id, would be
     // written outside the table.
-    if (!fits_table(window)) throw std::out_of_range("no window " + std::to_string(window) + " to limit");
+    require_table_slot(window, "window");
     size_limits = pad_sequence(std::move(size_limits), window + 1, SizeLimit{});
     SizeLimit& record = size_limits[window];
     // Fractions below 1 and negative values mean no maximum; the minimum is

@@ -57,6 +57,10 @@ tk::Id create_control(int number, const std::string& caption, tk::Id parent, tk:
     return static_cast<tk::Id>(std::trunc(id));
 }
 
+void require_table_slot(long long id, const std::string& what) {
+    if (!fits_table(id)) throw std::out_of_range(what + " " + std::to_string(id) + " has no table slot");
+}
+
 std::uint32_t pack_words(double low, double high) {
     auto word = [](double v) {
         return static_cast<std::uint32_t>(static_cast<long long>(std::trunc(v)) & 0xFFFF);

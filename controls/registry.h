@@ -78,6 +78,9 @@ struct Value {
 // one below the largest int, since a table holding slot id has id + 1
 // elements. Anything else would index before or past the table.
 constexpr bool fits_table(long long id) { return id >= 1 && id < std::numeric_limits<int>::max(); }
+// Throws std::out_of_range, naming what the id stands for, when fits_table
+// refuses it.
+void require_table_slot(long long id, const std::string& what);
 
 // The list lengthened with copies of fill to at least n elements.
 template <class T>

@@ -1,8 +1,5 @@
 #include "controls/splitter.h"
 
-#include <stdexcept>
-#include <string>
-
 #include "controls/geometry.h"
 
 namespace controls {
@@ -33,8 +30,7 @@ tk::Id splitter_manager(const Extended& gm) {
     // Refused before the bar is made, which would otherwise stay behind when
     // GM_Attach refuses it; a number beyond an id's range would be cut to
     // another window's.
-    if (!fits_table(manager))
-        throw std::out_of_range("geometry manager " + std::to_string(manager) + " has no table slot");
+    require_table_slot(manager, "geometry manager");
     return static_cast<tk::Id>(manager);
 }
 
