@@ -17,10 +17,6 @@ void report(const std::string& first_line, const std::string& reason, const std:
     tk::messageBox(first_line + "\n" + reason, title, MB_OK | MB_ICONEXCLAMATION);
 }
 
-// A name as the tree and the prompt show it: up to its first NUL byte. A
-// message box would end its whole text there, reason and all.
-std::string shown(const std::string& name) { return name.substr(0, name.find('\0')); }
-
 // Table names of the file, "Settings" among them, compared exactly.
 bool table_exists(const std::string& name) {
     auto tables = tabledb::table_list();
@@ -72,9 +68,10 @@ void Context_Rename_Click(tk::Id, tk::Event, const tk::Params&) {
     if (new_name.empty()) return;
     // An answer left as the prompt shows the old name is the old name, never
     // a shortened one.
-    if (new_name == shown(old_name)) new_name = old_name;
+    if (new_name == shown_name(old_name)) new_name = old_name;
     if (!select_editor_file()) return;
-    std::string first_line = "Can not rename '" + shown(old_name) + "' to '" + shown(new_name) + "'";
+    // A message box would end its whole text at a NUL, reason and all.
+    std::string first_line = "Can not rename '" + shown_name(old_name) + "' to '" + shown_name(new_name) + "'";
     int parent = tk::treeParent(item);
     if (parent != 0) {
         if (tabledb::select_table(tk::treeText(parent)) != tabledb::DB_OK) return;

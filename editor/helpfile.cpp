@@ -34,6 +34,8 @@ struct RedrawOff {
 
 }  // namespace
 
+std::string shown_name(const std::string& name) { return name.substr(0, name.find('\0')); }
+
 bool select_editor_file() {
     return !current_file.empty() && tabledb::select_database(current_file) == tabledb::DB_OK;
 }

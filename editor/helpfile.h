@@ -18,6 +18,10 @@ inline const std::string password_key = "Password";
 inline const std::string app_name_key = "App Name";
 inline const std::string untitled = "Untitled";
 
+// A name as the tree, the prompt and a message box show it: up to its first
+// NUL byte. An answer left as shown stands for the stored name.
+std::string shown_name(const std::string& name);
+
 // Makes the editor's own help file (current_file) the current database, as
 // every command does before it reads or writes; false when the editor has no
 // file or it cannot be made current, and the command then does nothing more.

@@ -58,9 +58,9 @@ void Options_SetAppName_Click(tk::Id, tk::Event, const tk::Params&) {
     if (current.empty()) current = untitled;
     std::string name = prompt_text({"Please enter a new Application Name", current}, "Set Application Name", 0);
     if (name.empty()) return;
-    // The prompt shows a name only up to a NUL byte: an answer left as shown
-    // is the stored name, never a shortened one.
-    if (name == current.substr(0, current.find('\0'))) return;
+    // An answer left as the prompt shows the name is the stored name, never a
+    // shortened one.
+    if (name == shown_name(current)) return;
     if (!select_settings()) return;
     put_setting(app_name_key, name);
     tk::setText(MainWin, program_name + " - " + name);
